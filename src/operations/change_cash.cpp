@@ -1,0 +1,8 @@
+#include "operations/operations.h"
+
+namespace depot {
+
+// Not built yet: the menu item does nothing.
+void changeCash(Session&) {}
+
+}  // namespace depot

@@ -1,0 +1,42 @@
+#pragma once
+// The dialogs that change the portfolio, one per menu item, and the pieces they share.
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/session.h"
+#include "portfolio/position.h"
+
+namespace depot {
+
+void buyShares(Session& session);          // "Kaufen"
+void sellShares(Session& session);         // "Verkaufen"
+void enterQuotes(Session& session);        // "Neue Kurse"
+void bookIncome(Session& session);         // "Dividende" and "Bezugsrechte"
+void changeTargetPrice(Session& session);  // "Kursziele ändern"
+void changeCash(Session& session);         // "Grundkapital"
+
+// The holding chooser of the sell, income and target-price dialogs: the chosen slot, or 0 on
+// Esc. Requires holdingCount >= 1.
+int chooseHolding(Session& session);
+
+inline constexpr int SPECULATION_MONTHS = 6;
+
+// The sale result window; returns without waiting for a key.
+void showSaleResult(Console& console, const Position& sale, std::int16_t quantitySold);
+
+struct DateParts {
+  float day = 0;
+  float month = 0;
+  float year = 0;
+};
+DateParts splitDate(std::string_view date);
+
+struct HoldingPeriod {
+  std::int16_t years = 0;
+  std::int16_t months = 0;
+  int total() const { return 12 * years + months; }
+};
+HoldingPeriod monthsHeld(std::string_view buyDate, std::string_view saleDate);
+
+}  // namespace depot

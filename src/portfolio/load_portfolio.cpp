@@ -1,0 +1,8 @@
+#include "portfolio/portfolio_files.h"
+
+namespace depot {
+
+// Not built yet: the menu item does nothing.
+void loadPortfolio(Session&) {}
+
+}  // namespace depot

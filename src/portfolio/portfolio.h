@@ -1,0 +1,46 @@
+#pragma once
+// The one portfolio of a run: up to 50 holdings in list order, the totals, the baseline taken at
+// the last load, and the flags.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "portfolio/position.h"
+
+namespace depot {
+
+inline constexpr int MAX_HOLDINGS = 50;
+inline constexpr float STOP_LOSS_FACTOR = 0.89f;
+
+struct Portfolio {
+  std::array<Position, MAX_HOLDINGS> holdings{};  // slot k (1-based) is holdings[k - 1]
+  std::int16_t holdingCount = 0;
+
+  float cash = 0;
+  float paidInCapital = 0;
+  float marketValue = 0;
+  float gainLoss = 0;
+
+  std::string baselineDate;  // "TT.MM.JJ"
+  float baselineMarketValue = 0;
+  float baselineCash = 0;
+  float baselinePaidInCapital = 0;
+  float baselineGainLoss = 0;
+
+  bool changed = false;
+  bool fileLoaded = false;
+  std::string fileName;  // DOS path of the holdings file, empty until there is one
+
+  Position saleRecord{};
+
+  Position& holding(int k) { return holdings[static_cast<std::size_t>(k - 1)]; }
+  const Position& holding(int k) const { return holdings[static_cast<std::size_t>(k - 1)]; }
+
+  // Requires holdingCount < MAX_HOLDINGS (throws std::logic_error otherwise).
+  void appendHolding(const Position& position);
+  // Requires 1 <= k <= holdingCount; later holdings move up one slot.
+  void removeHolding(int k);
+};
+
+}  // namespace depot

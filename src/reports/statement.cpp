@@ -1,0 +1,8 @@
+#include "reports/reports.h"
+
+namespace depot {
+
+// Not built yet: the menu item does nothing.
+void printStatement(Session&) {}
+
+}  // namespace depot

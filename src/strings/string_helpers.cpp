@@ -1,0 +1,107 @@
+#include "strings/string_helpers.h"
+
+#include <algorithm>
+
+
+namespace depot {
+
+namespace {
+
+constexpr unsigned char UPPER_UMLAUTS[] = {0x8E, 0x99, 0x9A};  // Ä Ö Ü
+constexpr unsigned char LOWER_UMLAUTS[] = {0x84, 0x94, 0x81};  // ä ö ü
+
+char lowerChar(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c + 32);
+  for (int i = 0; i < 3; ++i) {
+    if (c == UPPER_UMLAUTS[i]) return static_cast<char>(LOWER_UMLAUTS[i]);
+  }
+  return ch;
+}
+
+char upperChar(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+  for (int i = 0; i < 3; ++i) {
+    if (c == LOWER_UMLAUTS[i]) return static_cast<char>(UPPER_UMLAUTS[i]);
+  }
+  return ch;
+}
+
+bool lessByCodes(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+}
+
+}  // namespace
+
+std::string padRight(std::string_view text, int width) {
+  std::string out(text);
+  if (static_cast<int>(out.size()) < width) out.append(static_cast<std::size_t>(width) - out.size(), ' ');
+  return out;
+}
+
+std::string deleteChars(std::string_view text, int pos, int count, bool keepLength) {
+  std::string out(text);
+  if (pos >= 1 && pos <= static_cast<int>(out.size()) && count > 0) {
+    out.erase(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(count));
+  }
+  if (keepLength) out = padRight(out, static_cast<int>(text.size()));
+  return out;
+}
+
+std::string insertText(std::string_view text, std::string_view insert, int pos, bool keepLength) {
+  std::string out(text);
+  const auto at = static_cast<std::size_t>(std::clamp(pos, 1, static_cast<int>(out.size()) + 1) - 1);
+  out.insert(at, insert);
+  if (keepLength) out.resize(text.size());
+  return out;
+}
+
+int skipChars(std::string_view text, std::string_view set, int& pos) {
+  const int length = static_cast<int>(text.size());
+  for (int p = std::max(pos, 1); p <= length; ++p) {
+    if (set.find(text[static_cast<std::size_t>(p - 1)]) == std::string_view::npos) {
+      pos = p;
+      return p;
+    }
+  }
+  pos = length;
+  return 0;
+}
+
+std::string toLower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), lowerChar);
+  return out;
+}
+
+std::string toUpper(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), upperChar);
+  return out;
+}
+
+void sortTexts(std::vector<std::string>& texts, int first, int last) {
+  if (first < 1 || last > static_cast<int>(texts.size()) || first >= last) return;
+  std::sort(texts.begin() + (first - 1), texts.begin() + last, lessByCodes);
+}
+
+void splitPath(std::string_view path, std::string& dir, std::string& name) {
+  const auto d = path.find_last_of(":\\");
+  if (d == std::string_view::npos) {
+    dir.clear();
+    name = std::string(path);
+    return;
+  }
+  dir = std::string(path.substr(0, d));  // empty when the separator is the first character
+  name = std::string(path.substr(d + 1));
+}
+
+std::string trimRight(std::string_view text) {
+  const auto end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+}  // namespace depot

@@ -1,0 +1,31 @@
+#pragma once
+// Small text routines shared by the toolkit and the application. Texts are CP437 bytes;
+// positions are 1-based.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace depot {
+
+// text followed by blanks up to width; a longer text is returned unchanged.
+std::string padRight(std::string_view text, int width);
+// Removes count characters from pos on; with keepLength, blanks refill the old length.
+std::string deleteChars(std::string_view text, int pos, int count, bool keepLength);
+// Puts insert in front of character pos (length + 1 appends); with keepLength, the result is cut
+// to the old length.
+std::string insertText(std::string_view text, std::string_view insert, int pos, bool keepLength);
+// The first position at or after pos whose character is not in set, or 0; pos is advanced to
+// the result (left at the end of text when the result is 0).
+int skipChars(std::string_view text, std::string_view set, int& pos);
+// Case conversion of A-Z and the umlauts; everything else (ß among it) unchanged.
+std::string toLower(std::string_view text);
+std::string toUpper(std::string_view text);
+// Sorts elements first to last (1-based) by unsigned character codes.
+void sortTexts(std::vector<std::string>& texts, int first, int last);
+// Splits at the last ':' or '\'; the separator belongs to neither part.
+void splitPath(std::string_view path, std::string& dir, std::string& name);
+// The text without trailing blanks.
+std::string trimRight(std::string_view text);
+
+}  // namespace depot

@@ -1,0 +1,69 @@
+#pragma once
+// A DOS view of the Linux file system: drive C: is the root "/", "\" separates, names are
+// matched without regard to case, component by component, against what exists. Every failure
+// throws (std::system_error or std::runtime_error) and so reaches the fatal-error screen, unless
+// a caller chooses to handle it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "portfolio/position.h"
+
+namespace depot {
+
+inline constexpr std::uint8_t ATTR_NORMAL = 0;
+inline constexpr std::uint8_t ATTR_DIRECTORY = 16;
+
+// "C".
+std::string currentDrive();
+// The working directory without drive and leading separator, with "\" separators
+// ("DEPOT\DATEN"); empty at the root.
+std::string currentDirectory();
+// Accepts a relative name ("..", "DATEN") or a drive path ("C:\DEPOT").
+void changeDirectory(std::string_view dosPath);
+
+// The POSIX path for a DOS path (absolute, or relative to the working directory): each existing
+// component under its real name, matched case-insensitively; the rest as typed.
+std::string resolvePath(std::string_view dosPath);
+
+struct DirectoryEntry {
+  std::string name;       // CP437, as the chooser shows it: directories in capitals
+  std::uint8_t attribute;  // ATTR_NORMAL or ATTR_DIRECTORY
+};
+
+// Entries matching a DOS wildcard mask ("*.dpt", "*.*", "DATEN\*.dpt"); attribute 0 lists plain
+// files, 16 directories as well. Dot-files count as hidden and are never listed.
+std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute);
+
+// A file of 67-byte records, opened for reading and writing (created empty when missing) and
+// closed when the object goes.
+class RecordFile {
+ public:
+  explicit RecordFile(std::string_view dosPath);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  std::uint64_t length() const;
+  std::uint64_t recordCount() const { return length() / POSITION_SIZE; }
+  PositionBytes read(std::uint64_t k) const;               // k >= 1
+  void write(std::uint64_t k, const PositionBytes& bytes);  // k = recordCount() + 1 appends
+  void sync();                                              // everything written is on disk
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// The whole content of a file (throws when it is missing or unreadable).
+std::string readWholeFile(std::string_view dosPath);
+// Replaces the file's content in one step: written under a temporary name in the same
+// directory, flushed to disk, then renamed over the old file, so either the old or the new
+// content is there at every moment.
+void replaceFileAtomically(std::string_view dosPath, std::string_view content);
+void deleteFile(std::string_view dosPath);
+bool fileExists(std::string_view dosPath);
+
+}  // namespace depot

@@ -1,0 +1,20 @@
+#include "support/test_session.h"
+
+namespace depot::testing {
+
+Position makeHolding(std::string_view name, int quantity, float price, float expenses,
+                     std::string_view buyDate, float target) {
+  Position p;
+  setField(p.name, name);
+  setField(p.buyDate, buyDate);
+  p.quantity = static_cast<std::int16_t>(quantity);
+  p.buyPrice = price;
+  p.currentQuote = price;
+  p.previousQuote = price;
+  p.buyExpenses = expenses;
+  p.stopLoss = static_cast<float>(static_cast<double>(price) * STOP_LOSS_FACTOR);
+  p.targetPrice = target;
+  return p;
+}
+
+}  // namespace depot::testing

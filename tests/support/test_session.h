@@ -1,0 +1,37 @@
+#pragma once
+// A whole session on the memory console with a fixed clock (20.12.93), for dialog tests.
+
+#include <string>
+
+#include "app/session.h"
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "portfolio/portfolio.h"
+
+namespace depot::testing {
+
+struct TestSession {
+  MemoryBackend keys;
+  Console console{keys};
+  Portfolio portfolio;
+  Session session{console, portfolio};
+
+  TestSession() {
+    console.initConsole();
+    session.clock = [] { return CalendarDate{20, 12, 1993}; };
+    portfolio.baselineDate = "20.12.93";
+  }
+
+  // The characters of row `row` from column `col` on, `length` of them (CP437).
+  std::string textAt(int row, int col, int length) const {
+    return console.rowText(row).substr(static_cast<std::size_t>(col - 1),
+                                       static_cast<std::size_t>(length));
+  }
+  int attrAt(int row, int col) const { return console.cellAt(row, col).attr; }
+};
+
+// A holding as the purchase dialog makes it.
+Position makeHolding(std::string_view name, int quantity, float price, float expenses = 0,
+                     std::string_view buyDate = "01.02.93", float target = 0);
+
+}  // namespace depot::testing
