@@ -44,8 +44,13 @@ bool enterAmount(Session& session, double& amount) {
 
 bool confirmAmount(Console& console, double amount) {
   const bool payIn = amount > 0;
-  std::string question(std::string("Soll die Liquidität um"_cp) + cashText(amount));
-  question += payIn ? " DM erhöht werden ? (J/N)"_cp : " DM vermindert werden ? (J/N)";
+  constexpr std::string_view start = "Soll die Liquidität um"_cp;
+  std::string question = std::string(start) + cashText(amount);
+  if (payIn) {
+    question += " DM erhöht werden ? (J/N)"_cp;
+  } else {
+    question += " DM vermindert werden ? (J/N)";
+  }
   printTextAt(console, 23, 3, question);
   return !isNo(askYesNo(console, payIn ? 58 : 62, 23, "j"));
 }

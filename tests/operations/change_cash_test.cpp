@@ -27,9 +27,9 @@ struct AmountCase {
 };
 
 TEST(ChangeCash, BooksTheAmountOnCashAndPaidInCapitalAlike) {
-  const std::string up(" DM erhöht werden ? (J/N)"_cp);
-  const std::string down = " DM vermindert werden ? (J/N)";
-  const std::string about("Soll die Liquidität um"_cp);
+  constexpr std::string_view up = " DM erhöht werden ? (J/N)"_cp;
+  constexpr std::string_view down = " DM vermindert werden ? (J/N)";
+  constexpr std::string_view about = "Soll die Liquidität um"_cp;
   const AmountCase cases[] = {
       {"500", "  500.0", 58, 1500, 2500},
       {"-1000", "-1000.0", 62, 0, 1000},  // exactly the cash balance
@@ -40,7 +40,8 @@ TEST(ChangeCash, BooksTheAmountOnCashAndPaidInCapitalAlike) {
   };
   for (const AmountCase& c : cases) {
     SCOPED_TRACE(c.typed);
-    const std::string question = about + c.question + (c.answerCol == 58 ? up : down);
+    const std::string question =
+        std::string(about) + c.question + std::string(c.answerCol == 58 ? up : down);
 
     CashSession asked;  // stops at the question, to see it
     asked.keys.type(c.typed).enter();
