@@ -6,8 +6,12 @@ namespace depot {
 
 namespace {
 
-double wide(float value) { return static_cast<double>(value); }
-float single(double value) { return static_cast<float>(value); }
+double wide(float value) {
+  return static_cast<double>(value);
+}
+float single(double value) {
+  return static_cast<float>(value);
+}
 
 std::optional<float> percentOf(double amount, float base) {
   if (base == 0) {
@@ -63,8 +67,9 @@ Valuation revaluePortfolio(Portfolio& portfolio) {
   change[GAIN_LOSS] = single(wide(p.gainLoss) - wide(p.baselineGainLoss));
   // A difference of two percentages: without either capital there is nothing to compare.
   if (p.paidInCapital != 0 && p.baselinePaidInCapital != 0) {
-    change[GAIN_PERCENT] = single(wide(p.gainLoss) * PERCENT / wide(p.paidInCapital) -
-                                  wide(p.baselineGainLoss) * PERCENT / wide(p.baselinePaidInCapital));
+    change[GAIN_PERCENT] =
+        single(wide(p.gainLoss) * PERCENT / wide(p.paidInCapital) -
+               wide(p.baselineGainLoss) * PERCENT / wide(p.baselinePaidInCapital));
   }
   return valuation;
 }

@@ -19,12 +19,12 @@ inline constexpr float NET_VALUE_FACTOR = 0.985f;
 inline constexpr double PERCENT = 100;
 
 struct HoldingValues {
-  float purchaseValue = 0;  // quantity * buyPrice + buyExpenses
-  float holdingValue = 0;   // quantity * currentQuote * NET_VALUE_FACTOR
-  float previousValue = 0;  // quantity * previousQuote * NET_VALUE_FACTOR
-  float gain = 0;           // holdingValue - purchaseValue + income
-  std::optional<float> gainPercent;  // none when the purchase value is 0
-  float change = 0;                  // holdingValue - previousValue
+  float purchaseValue = 0;             // quantity * buyPrice + buyExpenses
+  float holdingValue = 0;              // quantity * currentQuote * NET_VALUE_FACTOR
+  float previousValue = 0;             // quantity * previousQuote * NET_VALUE_FACTOR
+  float gain = 0;                      // holdingValue - purchaseValue + income
+  std::optional<float> gainPercent;    // none when the purchase value is 0
+  float change = 0;                    // holdingValue - previousValue
   std::optional<float> changePercent;  // of the purchase value; none when that is 0
 };
 
@@ -37,8 +37,8 @@ using BalanceColumn = std::array<std::optional<float>, BALANCE_LINES>;
 
 struct Valuation {
   std::vector<HoldingValues> holdings;  // in list order
-  BalanceColumn current;  // the gain percentage is none when paidInCapital is 0
-  BalanceColumn change;   // since the baseline; the percentage needs both capitals non-zero
+  BalanceColumn current;                // the gain percentage is none when paidInCapital is 0
+  BalanceColumn change;  // since the baseline; the percentage needs both capitals non-zero
 };
 
 // Values every holding at its current quote and stores marketValue and gainLoss in the

@@ -31,7 +31,7 @@ class PrinterText {
 
 std::string tableBorder(std::string_view left, std::string_view join, std::string_view right) {
   return std::string(5, ' ') +
-         frameLine(left, "═"_cp[0], join, right, {17, 5, 10, 7, 10, 8, 9, 5, 9, 5, 10, 10, 10});
+         frameLine(left, "═"_cp [0], join, right, { 17, 5, 10, 7, 10, 8, 9, 5, 9, 5, 10, 10, 10 });
 }
 
 std::string holdingLine(const Position& holding, const HoldingValues& values) {
@@ -100,7 +100,8 @@ std::string buildStatement(Portfolio& portfolio, std::string_view today) {
       "Änderung│  %  │ Kaufdatum│ Kursziel │ Stoploss ║"_cp);
   out.line(tableBorder("╠"_cp, "╪"_cp, "╣"_cp));
   for (int k = 1; k <= portfolio.holdingCount; ++k) {
-    out.line(holdingLine(portfolio.holding(k), valuation.holdings[static_cast<std::size_t>(k - 1)]));
+    out.line(
+        holdingLine(portfolio.holding(k), valuation.holdings[static_cast<std::size_t>(k - 1)]));
   }
   out.line(tableBorder("╚"_cp, "╧"_cp, "╝"_cp));
   out.line("");
@@ -110,8 +111,8 @@ std::string buildStatement(Portfolio& portfolio, std::string_view today) {
            std::string("Änderung seit "_cp) + padRight(portfolio.baselineDate, 8).substr(0, 8));
   out.line(boxEdges("╔"_cp, "╗"_cp));
   constexpr std::array<std::string_view, BALANCE_LINES> labels{
-      "Eingezahltes Kapital:", "Kurswert:", "Liquidität:"_cp, "Depotwert:",
-      "Gewinn / Verlust:",     "Gewinn / Verlust in % :"};
+      "Eingezahltes Kapital:",  "Kurswert:", "Liquidität:"_cp, "Depotwert:", "Gewinn / Verlust:",
+      "Gewinn / Verlust in % :"};
   for (int line = 0; line < BALANCE_LINES; ++line) {
     auto i = static_cast<std::size_t>(line);
     out.line(balanceLine(labels[i], valuation.current[i], valuation.change[i]));

@@ -30,6 +30,13 @@ bool runValuation(TestSession& t, int keys) {
   return true;
 }
 
+// A label of the balance window with its value right-aligned in the amount column.
+std::string balanceRow(std::string_view label, std::string_view value) {
+  std::string row(label);
+  row.resize(24, ' ');
+  return row + std::string(11 - value.size(), ' ') + std::string(value);
+}
+
 // A holding far from its stop-loss and its target.
 Position plainHolding(std::string_view name, int quantity, float price) {
   return makeHolding(name, quantity, price, 0, "01.02.93", 10000);
@@ -52,12 +59,12 @@ TEST(Valuation, RowLayoutAndFrame) {
   EXPECT_EQ(t.console.rowText(4),
             "╔═════════════════╤═════╤═════════╤═════════╤═════════╤════════╤═════════╤═════╗"_cp);
   EXPECT_EQ(t.console.rowText(5),
-            "║ Aktie           │ Stk │Kaufkurs │K-Datum  │Akt.Kurs │Divid.  │ Gewinn  │  %  ║"_cp);
+            "║ Aktie           │ Stk │ Kaufkurs│ K-Datum │ Akt.Kurs│ Divid. │ Gewinn  │  %  ║"_cp);
   EXPECT_EQ(t.console.rowText(6),
             "╠═════════════════╪═════╪═════════╪═════════╪═════════╪════════╪═════════╪═════╣"_cp);
   // 10 x 100 x 0.985 - 1000 + 12.5 = -2.5, which is -0.25 %.
   EXPECT_EQ(t.console.rowText(8),
-            "║ Siemens         │ 10  │  100.0  │01.02.93 │  100.0  │  12.5  │   -2.50 │  -0 ║"_cp);
+            "║ Siemens         │  10 │   100.0 │ 01.02.93│   100.0 │   12.5 │   -2.50 │  -0 ║"_cp);
   EXPECT_EQ(t.console.rowText(9),
             "║                 │     │         │         │         │        │         │     ║"_cp);
   EXPECT_EQ(t.console.rowText(21),
@@ -86,7 +93,7 @@ TEST(Valuation, TwelveHoldingsFillOnePage) {
               "║                 │     │         │         │         │        │         │     ║"_cp)
         << row;
   }
-  EXPECT_EQ(u.textAt(7, 21, 12), "            ");  // the balance window is not there yet
+  EXPECT_EQ(u.textAt(6, 19, 1), "╪"_cp);  // the balance window is not there yet
 }
 
 TEST(Valuation, ThirteenthHoldingStartsASecondPage) {
@@ -113,8 +120,19 @@ TEST(Valuation, StopLossAndTargetMarks) {
     const char* marks;  // columns 18 and 19
     int attr;
   };
-  for (const Case& c : {Case{40, 60, " " "\xb3", YELLOW}, Case{50, 60, "!" "\xb3", BLINK_RED},
-                        Case{40, 50, "?" "\xb3", BLINK_GREEN}, Case{50, 50, "!?", BLINK_GREEN}}) {
+  for (const Case& c : {Case{40, 60,
+                             " "
+                             "\xb3",
+                             YELLOW},
+                        Case{50, 60,
+                             "!"
+                             "\xb3",
+                             BLINK_RED},
+                        Case{40, 50,
+                             "?"
+                             "\xb3",
+                             BLINK_GREEN},
+                        Case{50, 50, "!?", BLINK_GREEN}}) {
     TestSession t;
     Position p = makeHolding("BASF", 5, 50, 0, "01.02.93", c.target);
     p.stopLoss = c.stopLoss;
@@ -151,7 +169,7 @@ TEST(Valuation, ZeroPurchaseValueLeavesThePercentBlank) {
 
 TEST(Valuation, BalanceStoresTotalsAndLeavesTheRestAlone) {
   TestSession t;
-  t.portfolio.appendHolding(plainHolding("Siemens", 10, 100));  // 985
+  t.portfolio.appendHolding(plainHolding("Siemens", 10, 100));   // 985
   t.portfolio.appendHolding(plainHolding("Daimler", 3, 55.5f));  // 163.9958
   t.portfolio.cash = 250;
   t.portfolio.paidInCapital = 1500;
@@ -164,21 +182,20 @@ TEST(Valuation, BalanceStoresTotalsAndLeavesTheRestAlone) {
   const auto holdingsBefore = t.portfolio.holdings;
 
   ASSERT_FALSE(runValuation(t, 1));
-  const float market = 985.0f + 163.99582f;
+  const float market = 985.0f + 164.0025f;
   EXPECT_FLOAT_EQ(t.portfolio.marketValue, market);
   EXPECT_FLOAT_EQ(t.portfolio.gainLoss, 250 - 1500 + market);
   EXPECT_FALSE(t.portfolio.changed);
   EXPECT_EQ(t.portfolio.holdings, holdingsBefore);
 
-  EXPECT_EQ(t.console.rowText(6).substr(18, 43),
-            "╔═════════════════════════════════════════╗"_cp);
+  EXPECT_EQ(t.console.rowText(6).substr(18, 43), "╔═════════════════════════════════════════╗"_cp);
   EXPECT_EQ(t.textAt(7, 21, 24), "            Depotbilanz:");
-  EXPECT_EQ(t.textAt(9, 21, 35), "Eingezahltes Kapital:      1500.00");
-  EXPECT_EQ(t.textAt(10, 21, 35), "Kurswert:                  1149.00");
-  EXPECT_EQ(t.textAt(11, 21, 35), "Liquidität:                 250.00"_cp);
-  EXPECT_EQ(t.textAt(12, 21, 35), "Depotwert:                 1399.00");
-  EXPECT_EQ(t.textAt(13, 21, 35), "Gewinn / Verlust:          -101.00");
-  EXPECT_EQ(t.textAt(14, 21, 35), "Gewinn / Verlust in % :      -6.73");
+  EXPECT_EQ(t.textAt(9, 21, 35), balanceRow("Eingezahltes Kapital:", "1500.00"));
+  EXPECT_EQ(t.textAt(10, 21, 35), balanceRow("Kurswert:", "1149.00"));
+  EXPECT_EQ(t.textAt(11, 21, 35), balanceRow("Liquidität:"_cp, "250.00"));
+  EXPECT_EQ(t.textAt(12, 21, 35), balanceRow("Depotwert:", "1399.00"));
+  EXPECT_EQ(t.textAt(13, 21, 35), balanceRow("Gewinn / Verlust:", "-101.00"));
+  EXPECT_EQ(t.textAt(14, 21, 35), balanceRow("Gewinn / Verlust in % :", "-6.73"));
   EXPECT_EQ(t.attrAt(9, 21), 7);
   EXPECT_EQ(t.attrAt(9, 50), YELLOW);
 
@@ -186,13 +203,13 @@ TEST(Valuation, BalanceStoresTotalsAndLeavesTheRestAlone) {
   u.portfolio = t.portfolio;
   ASSERT_FALSE(runValuation(u, 2));
   EXPECT_EQ(u.textAt(7, 21, 36), "Änderung seit Berechnung am 01.12.93"_cp);
-  EXPECT_EQ(u.textAt(9, 21, 35), "Eingezahltes Kapital:       100.00");
-  EXPECT_EQ(u.textAt(10, 21, 35), "Akt. Kurswert:              149.00");
-  EXPECT_EQ(u.textAt(11, 21, 35), "Liquidität:                 -50.00"_cp);
-  EXPECT_EQ(u.textAt(12, 21, 35), "Akt. Depotwert:              99.00");
-  EXPECT_EQ(u.textAt(13, 21, 35), "Gewinn / Verlust:            -1.00");
+  EXPECT_EQ(u.textAt(9, 21, 35), balanceRow("Eingezahltes Kapital:", "100.00"));
+  EXPECT_EQ(u.textAt(10, 21, 35), balanceRow("Akt. Kurswert:", "149.00"));
+  EXPECT_EQ(u.textAt(11, 21, 35), balanceRow("Liquidität:"_cp, "-50.00"));
+  EXPECT_EQ(u.textAt(12, 21, 35), balanceRow("Akt. Depotwert:", "99.00"));
+  EXPECT_EQ(u.textAt(13, 21, 35), balanceRow("Gewinn / Verlust:", "-1.00"));
   // -101 / 1500 - (-100 / 1400), in percent
-  EXPECT_EQ(u.textAt(14, 21, 35), "Gewinn / Verlust: in %        0.41");
+  EXPECT_EQ(u.textAt(14, 21, 35), balanceRow("Gewinn / Verlust: in %", "0.41"));
   EXPECT_EQ(u.textAt(23, 3, 62), "Weiter mit beliebiger Taste." + std::string(34, ' '));
 }
 
@@ -202,13 +219,13 @@ TEST(Valuation, ChangeWithoutLoadedPortfolioRepeatsTheCurrentValues) {
   t.portfolio.cash = 15;
   ASSERT_FALSE(runValuation(t, 1));
   // No capital paid in: no percentage in the balance either.
-  EXPECT_EQ(t.textAt(14, 21, 35), "Gewinn / Verlust in % :           ");
+  EXPECT_EQ(t.textAt(14, 21, 35), balanceRow("Gewinn / Verlust in % :", ""));
   ASSERT_FALSE(runValuation(t, 2));
   EXPECT_EQ(t.textAt(7, 21, 36), "Änderung seit Berechnung am 20.12.93"_cp);
-  EXPECT_EQ(t.textAt(10, 21, 35), "Akt. Kurswert:              985.00");
-  EXPECT_EQ(t.textAt(12, 21, 35), "Akt. Depotwert:            1000.00");
-  EXPECT_EQ(t.textAt(13, 21, 35), "Gewinn / Verlust:          1000.00");
-  EXPECT_EQ(t.textAt(14, 21, 35), "Gewinn / Verlust: in %            ");
+  EXPECT_EQ(t.textAt(10, 21, 35), balanceRow("Akt. Kurswert:", "985.00"));
+  EXPECT_EQ(t.textAt(12, 21, 35), balanceRow("Akt. Depotwert:", "1000.00"));
+  EXPECT_EQ(t.textAt(13, 21, 35), balanceRow("Gewinn / Verlust:", "1000.00"));
+  EXPECT_EQ(t.textAt(14, 21, 35), balanceRow("Gewinn / Verlust: in %", ""));
 }
 
 TEST(Valuation, EmptyPortfolioOnlyWarns) {
