@@ -16,6 +16,15 @@ namespace {
 
 constexpr char ESC = 27;
 
+// One frame character as its CP437 byte.
+constexpr char glyph(char32_t c) {
+  return static_cast<char>(cp437::fromUnicode(c));
+}
+
+const std::string DOUBLE_BAR(1, glyph(U'║'));
+const std::string SINGLE_BAR(1, glyph(U'│'));
+constexpr char DOUBLE_LINE = glyph(U'═');
+
 class PrinterText {
  public:
   void line(std::string_view text) {
@@ -31,13 +40,13 @@ class PrinterText {
 
 std::string tableBorder(std::string_view left, std::string_view join, std::string_view right) {
   return std::string(5, ' ') +
-         frameLine(left, "═"_cp [0], join, right, { 17, 5, 10, 7, 10, 8, 9, 5, 9, 5, 10, 10, 10 });
+         frameLine(left, DOUBLE_LINE, join, right, {17, 5, 10, 7, 10, 8, 9, 5, 9, 5, 10, 10, 10});
 }
 
 std::string holdingLine(const Position& holding, const HoldingValues& values) {
-  std::string line = std::string(5, ' ') + std::string("║ "_cp);
-  std::string_view bar = "│"_cp;
-  auto between = [&] { line += " " + std::string(bar) + " "; };
+  std::string line = std::string(5, ' ') + DOUBLE_BAR + " ";
+  const std::string& bar = SINGLE_BAR;
+  auto between = [&] { line += " " + bar + " "; };
   line += fieldText(holding.name);
   between();
   line += formatNumber("###", holding.quantity);
@@ -45,17 +54,17 @@ std::string holdingLine(const Position& holding, const HoldingValues& values) {
   line += formatNumber("#####.##", holding.buyPrice);
   between();
   line += formatNumber("###.##", holding.buyExpenses);
-  line += std::string(bar) + " ";
+  line += bar + " ";
   line += formatNumber("#####.##", holding.currentQuote);
   between();
   line += formatNumber("###.##", holding.income);
-  line += " " + std::string(bar);
+  line += " " + bar;
   line += formatNumber("#####.##", values.gain);
-  line += " " + std::string(bar);
+  line += " " + bar;
   line += formatOptional("####", values.gainPercent);
-  line += " " + std::string(bar);
+  line += " " + bar;
   line += formatNumber("#####.##", values.change);
-  line += " " + std::string(bar);
+  line += " " + bar;
   line += formatOptional("####", values.changePercent);
   between();
   line += fieldText(holding.buyDate);
@@ -63,18 +72,18 @@ std::string holdingLine(const Position& holding, const HoldingValues& values) {
   line += formatNumber("#####.##", holding.targetPrice);
   between();
   line += formatNumber("#####.##", holding.stopLoss);
-  line += " " + std::string("║"_cp);
+  line += " " + DOUBLE_BAR;
   return line;
 }
 
 std::string boxEdges(std::string_view left, std::string_view right) {
-  std::string edge = std::string(left) + std::string(40, "═"_cp[0]) + std::string(right);
+  std::string edge = std::string(left) + std::string(40, DOUBLE_LINE) + std::string(right);
   return std::string(11, ' ') + edge + std::string(10, ' ') + edge + std::string(7, ' ');
 }
 
 std::string balanceLine(std::string_view label, std::optional<float> current,
                         std::optional<float> change) {
-  std::string side = std::string("║"_cp);
+  const std::string& side = DOUBLE_BAR;
   auto box = [&](std::optional<float> value) {
     return side + " " + padRight(label, 24) + formatOptional("########.##", value) +
            std::string(4, ' ') + side;
@@ -94,22 +103,25 @@ std::string buildStatement(Portfolio& portfolio, std::string_view today) {
   out.controlLine({ESC, 15});
   out.controlLine({ESC, 'U', 1});
 
-  out.line(tableBorder("╔"_cp, "╤"_cp, "╗"_cp));
+  out.line(tableBorder(std::string(1, glyph(U'╔')), std::string(1, glyph(U'╤')),
+                       std::string(1, glyph(U'╗'))));
   out.line(
       "     ║ Aktie           │ STK │ Kaufkurs │ Spesen│ Akt.Kurs │ Divid. │ Gewinn  │  %  │ "
       "Änderung│  %  │ Kaufdatum│ Kursziel │ Stoploss ║"_cp);
-  out.line(tableBorder("╠"_cp, "╪"_cp, "╣"_cp));
+  out.line(tableBorder(std::string(1, glyph(U'╠')), std::string(1, glyph(U'╪')),
+                       std::string(1, glyph(U'╣'))));
   for (int k = 1; k <= portfolio.holdingCount; ++k) {
     out.line(
         holdingLine(portfolio.holding(k), valuation.holdings[static_cast<std::size_t>(k - 1)]));
   }
-  out.line(tableBorder("╚"_cp, "╧"_cp, "╝"_cp));
+  out.line(tableBorder(std::string(1, glyph(U'╚')), std::string(1, glyph(U'╧')),
+                       std::string(1, glyph(U'╝'))));
   out.line("");
   out.line("");
 
   out.line(std::string(25, ' ') + "Depotbilanz:" + std::string(31, ' ') +
            std::string("Änderung seit "_cp) + padRight(portfolio.baselineDate, 8).substr(0, 8));
-  out.line(boxEdges("╔"_cp, "╗"_cp));
+  out.line(boxEdges(std::string(1, glyph(U'╔')), std::string(1, glyph(U'╗'))));
   constexpr std::array<std::string_view, BALANCE_LINES> labels{
       "Eingezahltes Kapital:",  "Kurswert:", "Liquidität:"_cp, "Depotwert:", "Gewinn / Verlust:",
       "Gewinn / Verlust in % :"};
@@ -117,7 +129,7 @@ std::string buildStatement(Portfolio& portfolio, std::string_view today) {
     auto i = static_cast<std::size_t>(line);
     out.line(balanceLine(labels[i], valuation.current[i], valuation.change[i]));
   }
-  out.line(boxEdges("╚"_cp, "╝"_cp));
+  out.line(boxEdges(std::string(1, glyph(U'╚')), std::string(1, glyph(U'╝'))));
   out.controlLine({18});
   out.controlLine({ESC, 'U', 0});
   return std::move(out.bytes());
