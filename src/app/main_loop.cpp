@@ -15,6 +15,8 @@ namespace {
 
 constexpr int MENU_FILE = 1;
 constexpr int ITEM_END = 3;
+constexpr std::string_view SHARES_ITEMS =
+    "Kaufen    #Verkaufen   #Neue Kurse    #Dividende   #Bezugsrechte #Kursziele ändern #"_cp;
 
 struct MenuEntry {
   int menu;
@@ -62,8 +64,7 @@ std::string mainMenuBar() {
 const std::vector<std::string>& mainMenuItems() {
   static const std::vector<std::string> items = {
       "Laden       #Speichern #-#Ende   #",
-      std::string(
-          "Kaufen    #Verkaufen   #Neue Kurse    #Dividende   #Bezugsrechte #Kursziele ändern #"_cp),
+      std::string(SHARES_ITEMS),
       "Neu berechnen  #Transaktionen   #Grundkapital  #Drucken   #",
   };
   return items;

@@ -13,6 +13,9 @@ namespace {
 
 constexpr int ATTR_SELECTED = 7;
 constexpr int ATTR_PLAIN = 112;
+constexpr std::string_view SEPARATOR_LEFT = "╟"_cp;
+constexpr std::string_view SEPARATOR_LINE = "─"_cp;
+constexpr std::string_view SEPARATOR_RIGHT = "╢"_cp;
 
 bool contains(std::string_view set, char ch) {
   return set.find(ch) != std::string_view::npos;
@@ -183,9 +186,10 @@ class OpenMenu {
     const Menu& open = menu();
     const Box& box = open.box;
     drawWindow(console_, box.col, 2, box.width, box.height, ATTR_PLAIN, FRAME_DOUBLE_SIDES);
-    const std::string separator = std::string("╟"_cp) +
-                                  std::string(static_cast<std::size_t>(box.width - 2), "─"_cp[0]) +
-                                  std::string("╢"_cp);
+    const std::string separator =
+        std::string(SEPARATOR_LEFT) +
+        std::string(static_cast<std::size_t>(box.width - 2), SEPARATOR_LINE[0]) +
+        std::string(SEPARATOR_RIGHT);
     for (int i = 1; i <= open.count(); ++i) {
       if (open.isSeparator(i)) {
         console_.printAt(box.col, i + 2, separator, ATTR_PLAIN);
