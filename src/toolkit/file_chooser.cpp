@@ -104,7 +104,8 @@ std::vector<ListEntry> scanDirectory(std::string_view mask) {
   std::vector<ListEntry> list;
   for (auto* group : {&directories, &files}) {
     for (ListEntry& entry : *group) {
-      if (static_cast<int>(list.size()) == MAX_ENTRIES) break;
+      if (static_cast<int>(list.size()) == MAX_ENTRIES)
+        break;
       list.push_back(std::move(entry));
     }
   }
@@ -160,9 +161,11 @@ class Chooser {
     scan();
     for (;;) {
       const Key key = select();
-      if (key.ch == KEY_ESC) return KEY_ESC;
+      if (key.ch == KEY_ESC)
+        return KEY_ESC;
       if (key.ch == KEY_RET) {
-        if (entries_.empty()) continue;  // nothing to choose
+        if (entries_.empty())
+          continue;  // nothing to choose
         const ListEntry& entry = entries_[static_cast<std::size_t>(m_ - 1)];
         if (entry.directory) {
           changeDirectory(entry.name);
@@ -173,8 +176,8 @@ class Chooser {
         return KEY_RET;
       }
       std::string newMask = mask_;
-      if (promptDialog(console_, regions_, "Directory-Maske", newMask, CELL_WIDTH,
-                       KEYBOARD_CHARS, EXIT_KEYS) == KEY_RET) {
+      if (promptDialog(console_, regions_, "Directory-Maske", newMask, CELL_WIDTH, KEYBOARD_CHARS,
+                       EXIT_KEYS) == KEY_RET) {
         mask_ = newMask;
       }
       scan();
@@ -185,7 +188,8 @@ class Chooser {
   void scan() {
     if (!title_.empty()) {
       std::string wipe;
-      for (std::size_t i = 0; i < title_.size(); ++i) wipe += "═"_cp;
+      for (std::size_t i = 0; i < title_.size(); ++i)
+        wipe += "═"_cp;
       console_.printAt(titleCol_, BOX_ROW, wipe, BOX_ATTR);
       console_.printAt(22, BOX_ROW, "╤"_cp, BOX_ATTR);
       console_.printAt(37, BOX_ROW, "╤"_cp, BOX_ATTR);
@@ -211,8 +215,10 @@ class Chooser {
   // that key. The movement goes by the character alone, so a typed capital M moves right.
   Key select() {
     for (;;) {
-      if (m_ > GRID_CELLS) first_ = m_ - (GRID_CELLS - 1);
-      if (m_ < first_) first_ = m_;
+      if (m_ > GRID_CELLS)
+        first_ = m_ - (GRID_CELLS - 1);
+      if (m_ < first_)
+        first_ = m_;
       if (first_ != drawnFirst_) {
         for (int i = 0; i < GRID_CELLS; ++i) {
           const CellPlace place = placeOf(first_ + i, first_);
@@ -227,10 +233,12 @@ class Chooser {
 
       switch (key.ch) {
         case 'M':
-          if (place.gridColumn < GRID_COLUMNS) m_ += GRID_ROWS;
+          if (place.gridColumn < GRID_COLUMNS)
+            m_ += GRID_ROWS;
           break;
         case 'K':
-          if (place.gridColumn > 1) m_ -= GRID_ROWS;
+          if (place.gridColumn > 1)
+            m_ -= GRID_ROWS;
           break;
         case 'P':
           ++m_;
@@ -264,21 +272,20 @@ class Chooser {
 
 }  // namespace
 
-char chooseFile(Console& console, RegionStack& regions, std::string& mask,
-                std::string& fileName) {
+char chooseFile(Console& console, RegionStack& regions, std::string& mask, std::string& fileName) {
   // Declared in this order, the directory goes back before the screen, on every way out.
   SavedRegion screen(console, regions, BOX_COL, BOX_ROW, BOX_WIDTH, BOX_HEIGHT);
   SavedWorkingDirectory startingDirectory;
   std::string chosen;
   const char key = Chooser(console, regions, mask).run(chosen);
   startingDirectory.restore();
-  if (key == KEY_RET) fileName = chosen;
+  if (key == KEY_RET)
+    fileName = chosen;
   return key;
 }
 
-char promptDialog(Console& console, RegionStack& regions, std::string_view title,
-                  std::string& text, int width, std::string_view permitted,
-                  std::string_view exitKeys) {
+char promptDialog(Console& console, RegionStack& regions, std::string_view title, std::string& text,
+                  int width, std::string_view permitted, std::string_view exitKeys) {
   const int titleLength = static_cast<int>(title.size());
   const int boxWidth = titleLength + width + 3 + 4;
   const int left = 40 - boxWidth / 2;
