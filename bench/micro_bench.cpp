@@ -2,25 +2,19 @@
 // toolkit, and a whole frame sent by the terminal back end into a pseudo-terminal.
 
 #include <benchmark/benchmark.h>
-
-#include <string>
-
-#if __has_include("console/terminal_backend.h")
 #include <pty.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <string>
 #include <thread>
-
-#include "console/terminal_backend.h"
-#define DEPOT_BENCH_TERMINAL 1
-#endif
 
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "console/number_format.h"
+#include "console/terminal_backend.h"
 
 namespace {
 
@@ -66,7 +60,6 @@ void printAtWholeLine(benchmark::State& state) {
 }
 BENCHMARK(printAtWholeLine);
 
-#ifdef DEPOT_BENCH_TERMINAL
 // Two screens that differ in every cell, so each present() sends a whole frame: the title
 // screen's shade in light blue, and a grey menu box full of letters.
 depot::ScreenCells frame(bool second) {
@@ -143,7 +136,6 @@ void terminalWholeFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(sent), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(terminalWholeFrame)->Unit(benchmark::kMicrosecond);
-#endif
 
 }  // namespace
 
