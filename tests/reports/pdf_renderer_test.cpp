@@ -5,18 +5,18 @@
 #include <regex>
 
 #include "reports/print_test_support.h"
-#include "reports/sample_statement.h"
+#include "support/temp_directory.h"
 
 namespace depot {
 namespace {
 
 using testing::commandOutput;
-using testing::sampleStatement;
-using testing::ScratchDirectory;
-using testing::writeFile;
+using testing::statementOf;
+using testing::TempDirectory;
+using testing::writeBytes;
 
 std::string renderSample(int holdings, PaperSize paper) {
-  writeFile("statement.pdf", renderPdf(escp::interpret(sampleStatement(holdings)), paper));
+  writeBytes("statement.pdf", renderPdf(escp::interpret(statementOf(holdings)), paper));
   return "statement.pdf";
 }
 
@@ -29,13 +29,13 @@ int pageCount(const std::string& pdf) {
 }
 
 TEST(PdfRenderer, StatementTextCanBeFoundWithItsNumbersAndUmlauts) {
-  ScratchDirectory dir;
+  TempDirectory dir;
   const std::string pdf = renderSample(3, PaperSize::A4);
   const std::string text = commandOutput("pdftotext -layout " + pdf + " -");
   EXPECT_TRUE(std::regex_search(
       text,
-      std::regex("║ Aktie 2 +│ 100 │ +412\\.50 │ +12\\.30│ +430\\.00 │ +5\\.00 │ +1711\\.25 │ "
-                 "+4 │ +0\\.00 │ +0 │ 01\\.02\\.93 │ +500\\.00 │ +367\\.13 ║")))
+      std::regex("║ Aktie 2 +│ 100 │ +412\\.50 │ +12\\.30│ +430\\.00 │ +5\\.00 │ +1097\\.70 │ "
+                 "+3 │ +0\\.00 │ +0 │ 01\\.02\\.93 │ +500\\.00 │ +380\\.00 ║")))
       << text;
   EXPECT_NE(text.find("Depotausdruck vom 20.12.93"), std::string::npos);
   EXPECT_NE(text.find("Liquidität:"), std::string::npos);
@@ -48,7 +48,7 @@ TEST(PdfRenderer, StatementTextCanBeFoundWithItsNumbersAndUmlauts) {
 }
 
 TEST(PdfRenderer, LongStatementsContinueOnFurtherPages) {
-  ScratchDirectory dir;
+  TempDirectory dir;
   // 9 lines before the holdings, 12 printed after them and two control lines: 73 lines for 50
   // holdings, of which 64 fit an A4 page; the empty control lines at the end need no page.
   EXPECT_EQ(linesPerPage(PaperSize::A4), 64);

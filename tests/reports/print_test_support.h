@@ -1,52 +1,49 @@
 #pragma once
-// What the printing tests share: a scratch working directory, a file's bytes, and the output of
-// the PDF tools.
-
-#include <unistd.h>
+// What the printing tests share: a real statement of a portfolio of n holdings, a file's bytes
+// and the output of the PDF tools.
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 
+#include "portfolio/portfolio.h"
+#include "reports/statement.h"
+#include "support/test_session.h"
+
 namespace depot::testing {
 
-// A fresh directory that is the working directory while the object lives.
-class ScratchDirectory {
- public:
-  ScratchDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "depot-print-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    std::filesystem::current_path(path_);
+// Holding k is "Aktie k": 100 shares bought at 412.50 with 12.30 expenses, quoted 430.00.
+inline Portfolio portfolioOf(int holdings) {
+  Portfolio portfolio;
+  for (int k = 1; k <= holdings; ++k) {
+    Position p = makeHolding("Aktie " + std::to_string(k), 100, 412.5f, 12.3f, "01.02.93", 500);
+    p.currentQuote = 430;
+    p.previousQuote = 430;
+    p.income = 5;
+    p.stopLoss = 380;
+    portfolio.appendHolding(p);
   }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
+  portfolio.cash = 12345.67f;
+  portfolio.paidInCapital = 50000;
+  portfolio.baselineDate = "20.12.93";
+  return portfolio;
+}
 
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
+inline std::string statementOf(int holdings) {
+  Portfolio portfolio = portfolioOf(holdings);
+  return buildStatement(portfolio, "20.12.93");
+}
 
 inline std::string fileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+inline void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
