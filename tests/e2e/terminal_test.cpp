@@ -74,6 +74,24 @@ TEST(CommandLine, NotOnATerminalIsAClearErrorWithStatusOne) {
   EXPECT_EQ(text.str(), "depot: standard input and output must be a terminal\n");
 }
 
+TEST(CommandLine, ATerminalCursesCannotDriveIsAClearErrorWithStatusOne) {
+  const struct {
+    std::optional<std::string> term;
+    std::string message;
+  } cases[] = {
+      {std::nullopt, "depot: TERM is not set\r\n"},
+      {"nosuchterm", "depot: unknown terminal type \"nosuchterm\"\r\n"},
+      {"dumb", "depot: the terminal type \"dumb\" cannot place the cursor\r\n"},
+  };
+  for (const auto& [term, message] : cases) {
+    PtyTerminal pty({.env = {{"TERM", term}}});
+    const auto status = pty.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, (ExitStatus{true, 1, 0})) << describe(*status);
+    EXPECT_EQ(pty.transcript(), message);
+  }
+}
+
 TEST(Terminal, RawModeDeliversCtrlCAsAKeyAndALoneEscQuickly) {
   PtyTerminal term;
   ASSERT_TRUE(term.waitForText(" V 2.1 "));
