@@ -74,3 +74,28 @@ void showStatusError(Console& console, std::string_view message) {
 }
 
 }  // namespace depot
+
+namespace depot {
+
+void blankRows(Console& console, int firstRow, int lastRow, int col) {
+  for (int row = firstRow; row <= lastRow; ++row) {
+    console.locate(row, col);
+    console.printText(std::string(75, ' '), true);
+  }
+}
+
+bool confirmEntries(Console& console, int answerCol, int trailingBlanks) {
+  printTextAt(
+      console, 23, 3,
+      "Alle Eingaben korrekt ? (J/N)" + std::string(static_cast<std::size_t>(trailingBlanks), ' '));
+  return !isNo(askYesNo(console, answerCol, 23, "j"));
+}
+
+void promptAnyKey(Console& console, int trailingBlanks) {
+  printTextAt(
+      console, 23, 3,
+      "Weiter mit beliebiger Taste." + std::string(static_cast<std::size_t>(trailingBlanks), ' '));
+  waitAnyKey(console);
+}
+
+}  // namespace depot
