@@ -29,7 +29,7 @@ void changeDirectory(std::string_view dosPath);
 std::string resolvePath(std::string_view dosPath);
 
 struct DirectoryEntry {
-  std::string name;       // CP437, as the chooser shows it: directories in capitals
+  std::string name;        // CP437, as the chooser shows it: directories in capitals
   std::uint8_t attribute;  // ATTR_NORMAL or ATTR_DIRECTORY
 };
 
@@ -48,7 +48,7 @@ class RecordFile {
 
   std::uint64_t length() const;
   std::uint64_t recordCount() const { return length() / POSITION_SIZE; }
-  PositionBytes read(std::uint64_t k) const;               // k >= 1
+  PositionBytes read(std::uint64_t k) const;                // k >= 1
   void write(std::uint64_t k, const PositionBytes& bytes);  // k = recordCount() + 1 appends
   void sync();                                              // everything written is on disk
 
@@ -64,6 +64,22 @@ std::string readWholeFile(std::string_view dosPath);
 // content is there at every moment.
 void replaceFileAtomically(std::string_view dosPath, std::string_view content);
 void deleteFile(std::string_view dosPath);
+// A plain file (not a directory) of that name exists.
 bool fileExists(std::string_view dosPath);
+
+// The pieces of replaceFileAtomically, for a caller that commits several files together. These
+// take POSIX paths.
+// The resolved POSIX path that a replacement of dosPath writes (a symbolic link's target).
+std::string replacementTarget(std::string_view dosPath);
+// A hidden name beside posixTarget (".name.tag"), the same one on every call.
+std::string temporaryPathFor(const std::string& posixTarget, std::string_view tag);
+// Creates or truncates posixPath, writes content, gives it posixTarget's permissions and flushes
+// it to disk.
+void writeFileDurably(const std::string& posixPath, std::string_view content,
+                      const std::string& posixTarget);
+// Renames and flushes the directory, so the new name survives a crash.
+void renameDurably(const std::string& fromPosix, const std::string& toPosix);
+bool pathExists(const std::string& posixPath);
+void removeIfPresent(const std::string& posixPath);
 
 }  // namespace depot

@@ -1,0 +1,519 @@
+#include "system/dos_filesystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "console/cp437.h"
+#include "strings/string_helpers.h"
+
+namespace depot {
+
+namespace {
+
+[[noreturn]] void fail(int error, const std::string& what) {
+  throw std::system_error(error, std::generic_category(), what);
+}
+[[noreturn]] void failErrno(const std::string& what) {
+  fail(errno, what);
+}
+
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// A name on disk as the program shows it: CP437, characters it lacks as '?'. A backslash inside
+// a Linux name would split the DOS path, so it is shown as '?' as well; resolution compares
+// against this same form, so such names still lead back to their files.
+//
+// Names on disk need not be valid UTF-8 (a Latin-1 name from an old archive): every byte that
+// does not begin a complete, well-formed sequence stands for one '?' of its own.
+std::string displayName(std::string_view realName) {
+  std::string shown;
+  for (std::size_t i = 0; i < realName.size();) {
+    const auto lead = static_cast<unsigned char>(realName[i]);
+    const std::size_t extra = lead >= 0xF0 && lead < 0xF5   ? 3
+                              : lead >= 0xE0                ? 2
+                              : lead >= 0xC2 && lead < 0xE0 ? 1
+                                                            : 0;
+    bool wellFormed = lead < 0x80 || extra > 0;
+    for (std::size_t k = 1; wellFormed && k <= extra; ++k) {
+      wellFormed =
+          i + k < realName.size() && (static_cast<unsigned char>(realName[i + k]) & 0xC0) == 0x80;
+    }
+    if (!wellFormed) {
+      shown += '?';
+      ++i;
+      continue;
+    }
+    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(realName[i + k]) & 0x3F);
+    }
+    const int code = cp437::fromUnicode(c);
+    shown += code < 0 || code == '\\' ? '?' : static_cast<char>(code);
+    i += extra + 1;
+  }
+  return shown;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// The names in posixDir except "." and "..", in byte order; nothing when it cannot be opened.
+std::optional<std::vector<std::string>> tryEntryNames(const std::string& posixDir) {
+  DirHandle dir(opendir(posixDir.c_str()));
+  if (!dir)
+    return std::nullopt;
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..")
+      names.emplace_back(name);
+    errno = 0;
+  }
+  if (errno != 0)
+    failErrno("cannot list " + posixDir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> entryNames(const std::string& posixDir) {
+  auto names = tryEntryNames(posixDir);
+  if (!names)
+    failErrno("cannot list " + posixDir);
+  return *std::move(names);
+}
+
+// The real name in posixDir that the DOS component stands for. Preference: the very bytes
+// typed, then the shown form exactly, then the shown form without regard to case; among equals
+// the first in byte order, so the choice never depends on the order of the directory.
+std::optional<std::string> matchEntry(const std::string& posixDir, std::string_view component) {
+  const auto listed = tryEntryNames(posixDir);
+  if (!listed)
+    return std::nullopt;  // the operation on the whole path reports the real error
+  const std::vector<std::string>& names = *listed;
+  const std::string typed = cp437::toUtf8(component);
+  if (std::binary_search(names.begin(), names.end(), typed))
+    return typed;
+  const std::string wanted = toUpper(component);
+  const std::string* caseless = nullptr;
+  for (const std::string& name : names) {
+    const std::string shown = displayName(name);
+    if (shown == component)
+      return name;
+    if (!caseless && toUpper(shown) == wanted)
+      caseless = &name;
+  }
+  if (caseless)
+    return *caseless;
+  return std::nullopt;
+}
+
+std::string joinPosix(const std::string& dir, std::string_view name) {
+  if (dir.empty())
+    return std::string(name);
+  if (dir.back() == '/')
+    return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+std::string workingDirectory() {
+  std::string buffer(PATH_MAX, '\0');
+  if (!getcwd(buffer.data(), buffer.size()))
+    failErrno("cannot read the working directory");
+  buffer.resize(buffer.find('\0'));
+  return buffer;
+}
+
+// DOS wildcard matching without regard to case: '*' any run, '?' one character. A mask ending
+// in ".*" also matches names without a dot, so "*.*" lists every name and "depot.*" finds
+// "depot".
+bool wildcardMatch(std::string_view mask, std::string_view name) {
+  std::size_t m = 0, n = 0, starMask = std::string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      starMask = m++;
+      starName = n;
+    } else if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+      ++m;
+      ++n;
+    } else if (starMask != std::string_view::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*')
+    ++m;
+  if (m == mask.size())
+    return true;
+  return mask.substr(m) == ".*" && name.find('.') == std::string_view::npos;
+}
+
+bool matchesMask(std::string_view mask, std::string_view shownName) {
+  return wildcardMatch(toUpper(mask), toUpper(shownName));
+}
+
+std::string parentOf(const std::string& posixPath) {
+  const auto slash = posixPath.find_last_of('/');
+  if (slash == std::string::npos)
+    return ".";
+  if (slash == 0)
+    return "/";
+  return posixPath.substr(0, slash);
+}
+
+std::string baseOf(const std::string& posixPath) {
+  const auto slash = posixPath.find_last_of('/');
+  return slash == std::string::npos ? posixPath : posixPath.substr(slash + 1);
+}
+
+// A symbolic link keeps pointing at the file it names: the replacement goes to its target.
+std::string followLink(const std::string& posixPath) {
+  struct stat info {};
+  if (lstat(posixPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    std::unique_ptr<char, decltype(&std::free)> target(realpath(posixPath.c_str(), nullptr),
+                                                       &std::free);
+    if (target)
+      return target.get();
+  }
+  return posixPath;
+}
+
+void writeAll(int fd, std::string_view content, const std::string& path) {
+  while (!content.empty()) {
+    const ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      failErrno("cannot write " + path);
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closing can report a late write error; it must not pass unnoticed.
+  void close(const std::string& path) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+      failErrno("cannot close " + path);
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string currentDrive() {
+  return "C";
+}
+
+std::string currentDirectory() {
+  std::string path = displayName(workingDirectory());
+  std::replace(path.begin(), path.end(), '/', '\\');
+  while (!path.empty() && path.front() == '\\')
+    path.erase(0, 1);
+  return path;
+}
+
+void changeDirectory(std::string_view dosPath) {
+  const std::string posix = resolvePath(dosPath);
+  if (chdir(posix.c_str()) != 0)
+    failErrno("cannot change to " + posix);
+}
+
+std::string resolvePath(std::string_view dosPath) {
+  std::string_view rest = dosPath;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    const char drive = rest[0];
+    if (drive != 'C' && drive != 'c')
+      fail(ENODEV, "no drive " + std::string(1, drive) + ":");
+    rest.remove_prefix(2);
+  }
+  std::string posix = !rest.empty() && isSeparator(rest.front()) ? "/" : "";
+  // Components appended by this call; ".." removes the last of them, as DOS treats it.
+  int ownComponents = 0;
+  bool missing = false;
+  while (!rest.empty()) {
+    const auto end = std::find_if(rest.begin(), rest.end(), isSeparator);
+    const std::string_view component = rest.substr(0, static_cast<std::size_t>(end - rest.begin()));
+    rest.remove_prefix(component.size() + (end == rest.end() ? 0 : 1));
+    if (component.empty() || component == ".")
+      continue;
+    if (component == "..") {
+      if (ownComponents > 0) {
+        posix = parentOf(posix);
+        if (posix == ".")
+          posix.clear();
+        --ownComponents;
+        missing = false;
+      } else if (posix != "/") {
+        posix = joinPosix(posix, "..");
+      }
+      continue;
+    }
+    std::optional<std::string> real;
+    if (!missing)
+      real = matchEntry(posix.empty() ? "." : posix, component);
+    if (!real) {
+      missing = true;
+      real = cp437::toUtf8(component);
+    }
+    posix = joinPosix(posix, *real);
+    ++ownComponents;
+  }
+  return posix.empty() ? "." : posix;
+}
+
+std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
+  std::string full(mask);
+  if (full.empty() || isSeparator(full.back()) || full.back() == ':')
+    full += "*.*";
+  std::size_t split = full.find_last_of("\\/");
+  if (split == std::string::npos && full.size() >= 2 && full[1] == ':')
+    split = 1;
+  const std::string dirPart = split == std::string::npos ? "" : full.substr(0, split + 1);
+  const std::string namePattern = split == std::string::npos ? full : full.substr(split + 1);
+  const std::string posixDir = dirPart.empty() ? "." : resolvePath(dirPart);
+
+  std::vector<DirectoryEntry> found;
+  const bool withDirectories = (attribute & ATTR_DIRECTORY) != 0;
+  // Outside the root a DOS directory holds "." and ".."; the chooser walks up through "..".
+  if (withDirectories) {
+    struct stat here {
+    }, root{};
+    if (stat(posixDir.c_str(), &here) != 0)
+      failErrno("cannot list " + posixDir);
+    const bool isRoot =
+        stat("/", &root) == 0 && here.st_dev == root.st_dev && here.st_ino == root.st_ino;
+    if (!isRoot) {
+      for (const char* dots : {".", ".."}) {
+        if (matchesMask(namePattern, dots))
+          found.push_back({dots, ATTR_DIRECTORY});
+      }
+    }
+  }
+  for (const std::string& name : entryNames(posixDir)) {
+    if (name.front() == '.')
+      continue;  // hidden
+    const std::string shown = displayName(name);
+    if (!matchesMask(namePattern, shown))
+      continue;
+    struct stat info {};
+    // Broken links, sockets, pipes and devices are no files to load or save.
+    if (stat(joinPosix(posixDir, name).c_str(), &info) != 0)
+      continue;
+    if (S_ISDIR(info.st_mode)) {
+      if (withDirectories)
+        found.push_back({toUpper(shown), ATTR_DIRECTORY});
+    } else if (S_ISREG(info.st_mode)) {
+      found.push_back({shown, ATTR_NORMAL});
+    }
+  }
+  return found;
+}
+
+RecordFile::RecordFile(std::string_view dosPath) : path_(resolvePath(dosPath)) {
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0)
+    failErrno("cannot open " + path_);
+}
+
+RecordFile::~RecordFile() {
+  if (fd_ >= 0)
+    ::close(fd_);
+}
+
+std::uint64_t RecordFile::length() const {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0)
+    failErrno("cannot measure " + path_);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+PositionBytes RecordFile::read(std::uint64_t k) const {
+  if (k < 1)
+    fail(EINVAL, "record 0 of " + path_);
+  PositionBytes bytes{};
+  std::size_t done = 0;
+  const auto offset = static_cast<off_t>((k - 1) * POSITION_SIZE);
+  while (done < POSITION_SIZE) {
+    const ssize_t got =
+        pread(fd_, bytes.data() + done, POSITION_SIZE - done, offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      failErrno("cannot read " + path_);
+    }
+    if (got == 0)
+      fail(EIO, "record " + std::to_string(k) + " beyond the end of " + path_);
+    done += static_cast<std::size_t>(got);
+  }
+  return bytes;
+}
+
+void RecordFile::write(std::uint64_t k, const PositionBytes& bytes) {
+  if (k < 1)
+    fail(EINVAL, "record 0 of " + path_);
+  std::size_t done = 0;
+  const auto offset = static_cast<off_t>((k - 1) * POSITION_SIZE);
+  while (done < POSITION_SIZE) {
+    const ssize_t put =
+        pwrite(fd_, bytes.data() + done, POSITION_SIZE - done, offset + static_cast<off_t>(done));
+    if (put < 0) {
+      if (errno == EINTR)
+        continue;
+      failErrno("cannot write " + path_);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void RecordFile::sync() {
+  if (fsync(fd_) != 0)
+    failErrno("cannot flush " + path_);
+}
+
+std::string readWholeFile(std::string_view dosPath) {
+  const std::string path = resolvePath(dosPath);
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0)
+    failErrno("cannot open " + path);
+  std::string content;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      failErrno("cannot read " + path);
+    }
+    if (got == 0)
+      break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  return content;
+}
+
+namespace {
+
+void syncDirectoryOf(const std::string& posixPath) {
+  const std::string dir = parentOf(posixPath);
+  FileDescriptor handle(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (handle.get() < 0)
+    failErrno("cannot open " + dir);
+  if (fsync(handle.get()) != 0)
+    failErrno("cannot flush " + dir);
+  handle.close(dir);
+}
+
+// A replacement keeps the permissions of the file it replaces; a new file gets the usual ones.
+mode_t modeForReplacing(const std::string& posixTarget) {
+  struct stat info {};
+  if (stat(posixTarget.c_str(), &info) == 0)
+    return info.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+void writeAndClose(FileDescriptor& file, const std::string& posixPath, std::string_view content,
+                   const std::string& posixTarget) {
+  if (fchmod(file.get(), modeForReplacing(posixTarget)) != 0) {
+    failErrno("cannot set the mode of " + posixPath);
+  }
+  writeAll(file.get(), content, posixPath);
+  if (fsync(file.get()) != 0)
+    failErrno("cannot flush " + posixPath);
+  file.close(posixPath);
+}
+
+}  // namespace
+
+std::string replacementTarget(std::string_view dosPath) {
+  return followLink(resolvePath(dosPath));
+}
+
+std::string temporaryPathFor(const std::string& posixTarget, std::string_view tag) {
+  return joinPosix(parentOf(posixTarget), "." + baseOf(posixTarget) + "." + std::string(tag));
+}
+
+void writeFileDurably(const std::string& posixPath, std::string_view content,
+                      const std::string& posixTarget) {
+  FileDescriptor file(::open(posixPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (file.get() < 0)
+    failErrno("cannot create " + posixPath);
+  writeAndClose(file, posixPath, content, posixTarget);
+}
+
+void renameDurably(const std::string& fromPosix, const std::string& toPosix) {
+  if (std::rename(fromPosix.c_str(), toPosix.c_str()) != 0) {
+    failErrno("cannot rename " + fromPosix + " to " + toPosix);
+  }
+  syncDirectoryOf(toPosix);
+}
+
+bool pathExists(const std::string& posixPath) {
+  struct stat info {};
+  return lstat(posixPath.c_str(), &info) == 0;
+}
+
+void removeIfPresent(const std::string& posixPath) {
+  if (::unlink(posixPath.c_str()) != 0 && errno != ENOENT)
+    failErrno("cannot delete " + posixPath);
+}
+
+void replaceFileAtomically(std::string_view dosPath, std::string_view content) {
+  const std::string target = replacementTarget(dosPath);
+  std::string temp = joinPosix(parentOf(target), "." + baseOf(target) + ".XXXXXX");
+  FileDescriptor file(mkstemp(temp.data()));
+  if (file.get() < 0)
+    failErrno("cannot create a temporary file beside " + target);
+  try {
+    writeAndClose(file, temp, content, target);
+    renameDurably(temp, target);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+}
+
+void deleteFile(std::string_view dosPath) {
+  const std::string path = resolvePath(dosPath);
+  if (::unlink(path.c_str()) != 0)
+    failErrno("cannot delete " + path);
+}
+
+bool fileExists(std::string_view dosPath) {
+  struct stat info {};
+  return stat(resolvePath(dosPath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace depot

@@ -1,0 +1,230 @@
+#include "toolkit/field_editor.h"
+
+#include <algorithm>
+
+#include "strings/string_helpers.h"
+
+namespace depot {
+
+namespace {
+
+bool contains(std::string_view set, char ch) {
+  return set.find(ch) != std::string_view::npos;
+}
+
+// A proposed text longer than the field (a quote of 1234.56 arrives as " 1234.56" for a field of
+// 7) is made to fit first by dropping what carries nothing: trailing blanks down to the width,
+// then leading blanks (the sign position of a positive number) as far as needed. Whatever is
+// still too long is kept whole: the field then has as many cells as the text and shows them
+// through its width columns, scrolling with the cursor, so every character stays reachable and
+// Enter at once hands the value back unchanged. Only a first typed character, which replaces the
+// proposal anyway, brings the field back to its width.
+std::string fitToField(std::string_view text, int width) {
+  std::string out(text);
+  while (static_cast<int>(out.size()) > width && out.back() == ' ')
+    out.pop_back();
+  std::size_t lead = 0;
+  while (static_cast<int>(out.size() - lead) > width && lead < out.size() && out[lead] == ' ') {
+    ++lead;
+  }
+  out.erase(0, lead);
+  return padRight(out, width);
+}
+
+class FieldEdit {
+ public:
+  FieldEdit(std::string_view text, int width)
+      : field_(fitToField(text, width)), width_(width), size_(static_cast<int>(field_.size())) {}
+
+  const std::string& field() const { return field_; }
+  int pos() const { return pos_; }
+  // The first field cell shown in the leftmost column; moves only when the field is longer than
+  // its width.
+  int offset() {
+    offset_ = std::clamp(offset_, std::max(1, pos_ - width_ + 1), pos_);
+    return offset_;
+  }
+  std::string visible() {
+    return field_.substr(static_cast<std::size_t>(offset() - 1), static_cast<std::size_t>(width_));
+  }
+
+  void clear() {
+    size_ = width_;
+    field_.assign(static_cast<std::size_t>(size_), ' ');
+    pos_ = 1;
+    offset_ = 1;
+  }
+
+  void type(char ch, int insertMode) {
+    if (insertMode != 0) {
+      if (at(size_) != ' ')
+        return;
+      field_ = insertText(field_, std::string(1, ch), pos_, true);
+    } else {
+      field_[index(pos_)] = ch;
+    }
+    if (pos_ < size_)
+      ++pos_;
+  }
+
+  // Carries out the editing key ch, if ch is one.
+  void edit(char ch, int& insertMode, Console& console) {
+    switch (ch) {
+      case SCAN_INS:
+        insertMode = insertMode == 1 ? 0 : 1;
+        console.setCursorShape(insertMode == 1 ? console.cursorNormal() : console.cursorLarge());
+        break;
+      case SCAN_RIGHT:
+        if (pos_ < size_)
+          ++pos_;
+        break;
+      case SCAN_LEFT:
+        if (pos_ > 1)
+          --pos_;
+        break;
+      case SCAN_HOME:
+        home();
+        break;
+      case SCAN_END:
+        end();
+        break;
+      case SCAN_DEL:
+        field_ = deleteChars(field_, pos_, 1, true);
+        break;
+      case KEY_BACKSPACE:
+        if (pos_ > 1) {
+          field_ = deleteChars(field_, pos_ - 1, 1, true);
+          --pos_;
+        }
+        break;
+      case SCAN_CTRL_RIGHT:
+        wordRight();
+        break;
+      case SCAN_CTRL_LEFT:
+        wordLeft();
+        break;
+      case KEY_CTRL_T:
+        deleteWord();
+        break;
+      case KEY_CTRL_Y:
+        cutBuffer_ = field_;
+        field_.assign(field_.size(), ' ');
+        pos_ = 1;
+        break;
+      case KEY_CTRL_C:
+        paste();
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  std::size_t index(int p) const { return static_cast<std::size_t>(p - 1); }
+  char at(int p) const { return field_[index(p)]; }
+  bool isSeparator(int p) const { return contains(WORD_SEPARATORS, at(p)); }
+  bool startsWord(int p) const { return !isSeparator(p) && isSeparator(p - 1); }
+
+  // A first Home goes to the start of the text, a second one to cell 1.
+  void home() {
+    int f = 1;
+    while (at(f) == ' ' && f < size_)
+      ++f;
+    pos_ = f == pos_ ? 1 : f;
+  }
+
+  // End goes just behind the text; from the last character of the text to the last cell.
+  void end() {
+    int p = size_;
+    while (at(p) == ' ' && p > 1)
+      --p;
+    pos_ = p == pos_ ? size_ : std::min(p + 1, size_);
+  }
+
+  void wordRight() {
+    while (pos_ < size_) {
+      ++pos_;
+      if (startsWord(pos_))
+        return;
+    }
+  }
+
+  void wordLeft() {
+    while (pos_ > 1) {
+      --pos_;
+      if (pos_ == 1 || startsWord(pos_))
+        return;
+    }
+  }
+
+  // The scan stops at the last cell and keeps it, so a word ending there keeps its last letter.
+  void deleteWord() {
+    int e = pos_;
+    if (at(pos_) == ' ') {
+      while (e < size_ && at(e) == ' ')
+        ++e;
+    } else {
+      while (e < size_ && !isSeparator(e))
+        ++e;
+    }
+    if (e == pos_)
+      e = pos_ + 1;
+    cutBuffer_ = field_.substr(index(pos_), static_cast<std::size_t>(e - pos_));
+    field_ = deleteChars(field_, pos_, e - pos_, true);
+  }
+
+  // Only into room that the blanks at the end give; nothing is pushed out of the field.
+  void paste() {
+    const auto n = cutBuffer_.size();
+    if (n == 0 || n > field_.size())
+      return;
+    if (field_.find_first_not_of(' ', field_.size() - n) != std::string::npos)
+      return;
+    field_ = insertText(field_, cutBuffer_, pos_, true);
+  }
+
+  std::string field_;
+  int width_;
+  int size_;
+  int pos_ = 1;
+  int offset_ = 1;
+  std::string cutBuffer_;
+};
+
+}  // namespace
+
+char editField(Console& console, std::string& text, int col, int row, int width,
+               std::string_view permitted, std::string_view exitKeys, int& insertMode, int attr) {
+  width = std::max(width, 1);
+  FieldEdit edit(text, width);
+  console.setCursorShape(insertMode != 0 ? console.cursorNormal() : console.cursorLarge());
+  char current = ' ';
+  bool firstKey = true;
+  while (!contains(exitKeys, current)) {
+    const std::string shown = edit.visible();
+    console.printAt(col, row, shown, attr);
+    console.locate(row, col + edit.pos() - edit.offset());
+    console.showCursor(true);
+    const Key key = console.waitKey();
+    console.showCursor(false);
+    const bool typed = !key.extended && contains(permitted, key.ch);
+    if (firstKey) {
+      firstKey = false;
+      if (typed)
+        edit.clear();
+    }
+    if (typed) {
+      edit.type(key.ch, insertMode);
+      current = ' ';
+      continue;
+    }
+    // Looked up by the character alone: a capital S typed into a digits field deletes like Del.
+    edit.edit(key.ch, insertMode, console);
+    current = key.ch;
+  }
+  text = trimRight(edit.field());
+  console.setCursorShape(console.cursorNormal());
+  return current;
+}
+
+}  // namespace depot

@@ -1,0 +1,236 @@
+#include "system/dos_filesystem.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <system_error>
+
+#include "support/temp_directory.h"
+
+namespace depot {
+namespace {
+
+using testing::TempDirectory;
+
+std::vector<std::string> names(const std::vector<DirectoryEntry>& entries) {
+  std::vector<std::string> out;
+  for (const auto& entry : entries) {
+    out.push_back(entry.name + (entry.attribute == ATTR_DIRECTORY ? "/" : ""));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::system_error& e) {
+    return e.code().value();
+  }
+  return 0;
+}
+
+TEST(DosFilesystem, ResolvesEachComponentToWhatExistsWithoutRegardToCase) {
+  TempDirectory tree;
+  tree.writeFile("Daten/Sub/Depot.DPT");
+  EXPECT_EQ(resolvePath("daten\\SUB\\depot.dpt"), "Daten/Sub/Depot.DPT");
+  EXPECT_EQ(resolvePath("DATEN\\neu\\Neu.dpt"), "Daten/neu/Neu.dpt");  // rest as typed
+  EXPECT_EQ(resolvePath(tree.dosPath() + "\\DATEN\\.\\sub\\..\\Sub"), tree.path() + "/Daten/Sub");
+  EXPECT_EQ(resolvePath("c:" + tree.dosPath().substr(2) + "\\daten"), tree.path() + "/Daten");
+  EXPECT_EQ(resolvePath("C:\\"), "/");
+  EXPECT_EQ(resolvePath("C:\\.."), "/");
+  EXPECT_EQ(resolvePath(".."), "..");
+  EXPECT_EQ(resolvePath("C:"), ".");
+  EXPECT_EQ(errorOf([] { resolvePath("D:\\DEPOT"); }), ENODEV);
+}
+
+TEST(DosFilesystem, AnExactNameWinsOverOneThatDiffersOnlyInCase) {
+  TempDirectory tree;
+  tree.writeFile("depot.dpt", "small");
+  tree.writeFile("DEPOT.DPT", "capital");
+  EXPECT_EQ(resolvePath("DEPOT.DPT"), "DEPOT.DPT");
+  EXPECT_EQ(resolvePath("depot.dpt"), "depot.dpt");
+  EXPECT_EQ(resolvePath("Depot.dpt"), "DEPOT.DPT");  // the first in byte order
+}
+
+TEST(DosFilesystem, CurrentAndChangedDirectory) {
+  TempDirectory tree;
+  tree.makeDirectory("Daten/Alt");
+  std::string expected = tree.path().substr(1);
+  std::replace(expected.begin(), expected.end(), '/', '\\');
+  EXPECT_EQ(currentDrive(), "C");
+  EXPECT_EQ(currentDirectory(), expected);
+
+  changeDirectory("DATEN");
+  EXPECT_EQ(currentDirectory(), expected + "\\Daten");
+  changeDirectory("alt");
+  changeDirectory("..");
+  EXPECT_EQ(currentDirectory(), expected + "\\Daten");
+  changeDirectory("C:\\");
+  EXPECT_EQ(currentDirectory(), "");
+  changeDirectory("C:\\" + expected + "\\daten\\ALT");
+  EXPECT_EQ(currentDirectory(), expected + "\\Daten\\Alt");
+  EXPECT_EQ(errorOf([] { changeDirectory("FEHLT"); }), ENOENT);
+  tree.writeFile("Daten/Alt/datei");
+  EXPECT_EQ(errorOf([] { changeDirectory("DATEI"); }), ENOTDIR);
+}
+
+TEST(DosFilesystem, FindFilesWithMasksAndAttributes) {
+  TempDirectory tree;
+  for (const char* file : {"Depot.dpt", "alt.DPT", "Depot.tkt", "README", ".versteckt.dpt",
+                           "Daten/innen.dpt", "Daten/innen.mem"}) {
+    tree.writeFile(file);
+  }
+  tree.makeDirectory("1998");
+  tree.makeDirectory(".git");
+  tree.makeDirectory("kurs.dpt");  // a directory that matches a file mask
+  ASSERT_EQ(mkfifo((tree.path() + "/rohr.dpt").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("fehlt", (tree.path() + "/kaputt.dpt").c_str()), 0);
+
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* mask;
+    int attribute;
+    Names expected;
+  };
+  const Case cases[] = {
+      {"*.dpt", 0, {"Depot.dpt", "alt.DPT"}},
+      {"*.DPT", 16, {"Depot.dpt", "KURS.DPT/", "alt.DPT"}},
+      {"*.*", 0, {"Depot.dpt", "Depot.tkt", "README", "alt.DPT"}},
+      {"*", 0, {"Depot.dpt", "Depot.tkt", "README", "alt.DPT"}},
+      {"", 0, {"Depot.dpt", "Depot.tkt", "README", "alt.DPT"}},
+      {"*.*",
+       16,
+       {"../", "./", "1998/", "DATEN/", "Depot.dpt", "Depot.tkt", "KURS.DPT/", "README",
+        "alt.DPT"}},
+      {"depot.*", 0, {"Depot.dpt", "Depot.tkt"}},
+      {"readme.*", 0, {"README"}},
+      {"?lt.dpt", 0, {"alt.DPT"}},
+      {"?.dpt", 0, {}},
+      {"DATEN\\*.dpt", 0, {"innen.dpt"}},
+      {"daten\\", 0, {"innen.dpt", "innen.mem"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(names(findFiles(c.mask, c.attribute)), c.expected) << c.mask << " " << c.attribute;
+  }
+
+  changeDirectory("DATEN");
+  EXPECT_EQ(names(findFiles("C:", 0)), (Names{"innen.dpt", "innen.mem"}));
+  EXPECT_EQ(names(findFiles("..\\*.tkt", 0)), (Names{"Depot.tkt"}));
+  // The root has no "..".
+  const auto root = names(findFiles("C:\\", 16));
+  EXPECT_EQ(std::count(root.begin(), root.end(), "../"), 0);
+  EXPECT_EQ(errorOf([] { findFiles("FEHLT\\*.*", 0); }), ENOENT);
+}
+
+TEST(DosFilesystem, NamesWithoutCp437FormAreShownReplacedAndStillReachTheirFiles) {
+  TempDirectory tree;
+  tree.writeFile("K\xc3\xa4ufe.dpt", "umlaut");           // Käufe: CP437 has ä
+  tree.writeFile("\xe6\x97\xa5\xe6\x9c\xac.dpt", "cjk");  // two characters CP437 lacks
+  tree.writeFile("\xff\xfe.dpt", "latin1");               // not UTF-8 at all
+  tree.writeFile("a\\b.dpt", "backslash");
+  tree.makeDirectory(
+      "\xc3\x9c"
+      "bersicht");  // Übersicht
+
+  const auto listed = names(findFiles("*.*", 16));
+  const std::vector<std::string> expected = {"../",
+                                             "./",
+                                             "??.dpt",
+                                             "??.dpt",
+                                             std::string("K\x84ufe.dpt"),
+                                             "a?b.dpt",
+                                             "\x9a"
+                                             "BERSICHT/"};
+  EXPECT_EQ(listed, expected);
+
+  EXPECT_EQ(readWholeFile("K\x84UFE.DPT"), "umlaut");
+  EXPECT_EQ(readWholeFile("a?b.dpt"), "backslash");
+  // Two names share one shown form: the first in byte order is the one reached, every time.
+  EXPECT_EQ(readWholeFile("??.dpt"), "cjk");
+  changeDirectory(
+      "\x9a"
+      "BERSICHT");
+  EXPECT_EQ(currentDirectory().substr(currentDirectory().size() - 10),
+            "\\\x9a"
+            "bersicht");
+  changeDirectory("..");
+
+  // A name typed with umlauts that matches nothing is created in UTF-8.
+  replaceFileAtomically(
+      "Gr\x94\xe1"
+      "e.mem",
+      "x");
+  EXPECT_TRUE(
+      tree.exists("Gr\xc3\xb6\xc3\x9f"
+                  "e.mem"));
+}
+
+TEST(DosFilesystem, RecordFileReadsWritesAndAppendsUnderTheRealName) {
+  TempDirectory tree;
+  PositionBytes first{}, second{};
+  first.fill(0x11);
+  second.fill(0x22);
+  {
+    RecordFile file("NEU.DPT");  // created empty
+    EXPECT_EQ(file.length(), 0u);
+    file.write(1, first);
+    file.write(2, second);
+    file.write(1, second);
+    file.sync();
+    EXPECT_EQ(file.recordCount(), 2u);
+    EXPECT_EQ(file.read(1), second);
+    EXPECT_EQ(errorOf([&] { file.read(3); }), EIO);
+  }
+  EXPECT_EQ(tree.list(), std::vector<std::string>{"NEU.DPT"});
+
+  tree.writeFile("Depot.DPT", std::string(135, 'x'));  // two records and a torn third
+  {
+    RecordFile file("depot.dpt");
+    EXPECT_EQ(file.recordCount(), 2u);
+    file.write(3, first);
+    EXPECT_EQ(file.length(), 3 * POSITION_SIZE);
+  }
+  EXPECT_EQ(tree.list(), (std::vector<std::string>{"Depot.DPT", "NEU.DPT"}));
+  EXPECT_EQ(tree.readFile("Depot.DPT").substr(134), std::string(first.begin(), first.end()));
+  EXPECT_EQ(errorOf([] { RecordFile missingDirectory("FEHLT\\A.DPT"); }), ENOENT);
+}
+
+TEST(DosFilesystem, WholeFilesAreReadDeletedAndReplacedInOneStep) {
+  TempDirectory tree;
+  tree.writeFile("Depot.MEM", "alt\r\n");
+  ASSERT_EQ(chmod((tree.path() + "/Depot.MEM").c_str(), 0640), 0);
+  EXPECT_EQ(readWholeFile("DEPOT.mem"), "alt\r\n");
+  EXPECT_TRUE(fileExists("depot.mem"));
+
+  replaceFileAtomically("depot.mem", "neu\r\n");
+  EXPECT_EQ(tree.list(), std::vector<std::string>{"Depot.MEM"});  // no temporary left
+  EXPECT_EQ(tree.readFile("Depot.MEM"), "neu\r\n");
+  struct stat info {};
+  ASSERT_EQ(stat((tree.path() + "/Depot.MEM").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  // A link keeps pointing at its file, which gets the new content.
+  tree.writeFile("ziel.mem", "z");
+  ASSERT_EQ(symlink("ziel.mem", (tree.path() + "/link.mem").c_str()), 0);
+  replaceFileAtomically("LINK.MEM", "neu");
+  EXPECT_EQ(tree.readFile("ziel.mem"), "neu");
+
+  // A replacement that cannot be put in place leaves the old state and no temporary behind.
+  tree.writeFile("Ordner.mem/inhalt");
+  EXPECT_EQ(errorOf([] { replaceFileAtomically("ordner.mem", "x"); }), EISDIR);
+  EXPECT_EQ(tree.list(),
+            (std::vector<std::string>{"Depot.MEM", "Ordner.mem", "link.mem", "ziel.mem"}));
+  EXPECT_EQ(errorOf([] { replaceFileAtomically("FEHLT\\x.mem", "x"); }), ENOENT);
+
+  deleteFile("DEPOT.MEM");
+  EXPECT_FALSE(fileExists("depot.mem"));
+  EXPECT_FALSE(fileExists("Ordner.mem"));  // a directory is no file
+  EXPECT_EQ(errorOf([] { deleteFile("depot.mem"); }), ENOENT);
+  EXPECT_EQ(errorOf([] { readWholeFile("depot.mem"); }), ENOENT);
+}
+
+}  // namespace
+}  // namespace depot
