@@ -23,16 +23,6 @@ std::string priceText(float value) {
   return numberText(value) + " ";
 }
 
-// The field starts from the plain form of the old target. That form has a sign position in
-// front; when the text would not fit the field with it, it goes, so that Enter keeps every
-// digit.
-std::string targetFieldText(float target) {
-  std::string text = numberText(target);
-  if (static_cast<int>(text.size()) > TARGET_FIELD_WIDTH && text.front() == ' ')
-    text.erase(0, 1);
-  return text;
-}
-
 }  // namespace
 
 void changeTargetPrice(Session& session) {
@@ -61,7 +51,7 @@ void changeTargetPrice(Session& session) {
     printLabelled(console, 14, "Aktueller Kurs: ", priceText(shown.currentQuote));
     printTextAt(console, 15, 28, "Neues Kursziel: ");
 
-    std::string targetText = targetFieldText(shown.targetPrice);
+    std::string targetText = numberText(shown.targetPrice);
     if (!editDataField(console, targetText, 45, 15, TARGET_FIELD_WIDTH, DECIMAL_CHARS))
       break;
     if (!confirmEntries(console, 34, 30))

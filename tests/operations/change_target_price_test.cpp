@@ -59,7 +59,7 @@ TEST_F(ChangeTargetPriceTest, EmptiedTargetStoresZero) {
   EXPECT_TRUE(t.portfolio.changed);
 }
 
-// A plain form wider than the field loses its sign position, so Enter still keeps every digit.
+// A plain form wider than the field still comes back whole on Enter.
 TEST_F(ChangeTargetPriceTest, TargetWiderThanTheFieldIsKept) {
   t.portfolio.holding(1).targetPrice = 1234.56f;
   t.keys.enter().enter().enter().key('x');

@@ -68,7 +68,7 @@ TEST_F(SaleResultTest, FortyOfAHundredShares) {
   EXPECT_EQ(t.textAt(13, 17, 29), "Gewinn / Verlust in %       :");
   EXPECT_EQ(amountAt(13), "      12.86");
   EXPECT_EQ(t.textAt(14, 16, 48), std::string(48, ' '));
-  EXPECT_EQ(t.textAt(15, 17, 36), "Sie hatten die Aktie für    6 Monate"_cp);
+  EXPECT_EQ(t.textAt(15, 17, 36), "Sie hatten die Aktie für   6 Monate "_cp);
   EXPECT_EQ(t.textAt(16, 17, 30), "Spekulationssteuer entfällt   "_cp);
 
   for (int row : {9, 10, 11, 12, 13, 15})
