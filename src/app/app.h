@@ -1,11 +1,23 @@
 #pragma once
 
+#include <string_view>
+
 #include "app/session.h"
 
 namespace depot {
 
+// The fatal-error screen's two lines (CP437; plain ASCII as it happens).
+inline constexpr std::string_view FATAL_ERROR_LINE_1 =
+    " Es ist ein unbestimmter Fehler aufgetreten. Bitte wenden Sie sich an";
+inline constexpr std::string_view FATAL_ERROR_LINE_2 = " den Autor.";
+// The exit status after the fatal-error screen: the run failed, and a caller should know.
+inline constexpr int FATAL_ERROR_STATUS = 1;
+
 // The whole program on an initialised console: start-up, title screens, main loop; every
-// run-time failure becomes the fatal-error screen. Returns the exit status.
+// run-time failure after the title becomes the fatal-error screen. Returns the exit status;
+// fatalError tells whether the run ended on the fatal-error screen (the terminal then prints its
+// two lines again once it is given back, so that they stay readable).
+int runApplication(Session& session, bool& fatalError);
 int runApplication(Session& session);
 
 void showTitleScreen(Console& console);

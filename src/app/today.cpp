@@ -11,6 +11,8 @@ std::string todayText(const CalendarDate& date) {
   return text;
 }
 
-std::string todayText(const Session& session) { return todayText(session.clock()); }
+std::string todayText(const Session& session) {
+  return todayText(session.clock());
+}
 
 }  // namespace depot

@@ -1,8 +1,78 @@
+#include <string>
+
+#include "console/cp437.h"
+#include "console/number_format.h"
+#include "operations/dialog.h"
 #include "operations/operations.h"
+#include "toolkit/field_editor.h"
+#include "toolkit/window.h"
 
 namespace depot {
+namespace {
 
-// Not built yet: the menu item does nothing.
-void changeCash(Session&) {}
+std::string cashText(double amount) {
+  return formatNumber("#####.#", amount);
+}
+
+// The amount to book: a payment in when positive, a withdrawal when negative. Asks again after a
+// withdrawal above the cash balance; false on Esc.
+bool enterAmount(Session& session, double& amount) {
+  Console& console = session.console;
+  const Portfolio& portfolio = session.portfolio;
+  for (;;) {
+    drawWindow(console, 22, 9, 34, 6, 3, FRAME_DOUBLE);
+    printTextAt(console, 11, 24, "Liquidität: "_cp);
+    console.setColor(4, 0);
+    console.printText(cashText(portfolio.cash), false);
+    console.setColor(7, 0);
+    printTextAt(console, 12, 24, "Kapitalveränderung:"_cp);
+
+    std::string text;
+    if (!editDataField(console, text, 44, 12, 7, SIGNED_DECIMAL_CHARS))
+      return false;
+    amount = parseNumber(text);
+    if (amount >= 0 || -amount <= static_cast<double>(portfolio.cash))
+      return true;
+    // The message stays until the status line is next written.
+    printTextAt(console, 23, 3,
+                withBlanks(std::string("Sie können maximal "_cp) + cashText(portfolio.cash) +
+                               " DM entnehmen.",
+                           11));
+    console.beep();
+  }
+}
+
+bool confirmAmount(Console& console, double amount) {
+  const bool payIn = amount > 0;
+  constexpr std::string_view start = "Soll die Liquidität um"_cp;
+  std::string question = std::string(start) + cashText(amount);
+  if (payIn) {
+    question += " DM erhöht werden ? (J/N)"_cp;
+  } else {
+    question += " DM vermindert werden ? (J/N)";
+  }
+  printTextAt(console, 23, 3, question);
+  return !isNo(askYesNo(console, payIn ? 58 : 62, 23, "j"));
+}
+
+}  // namespace
+
+void changeCash(Session& session) {
+  Console& console = session.console;
+  Portfolio& portfolio = session.portfolio;
+  console.clearScreen();
+  drawDialogScreen(console, "Liquidität verändern"_cp, 58,
+                   "Bei Kapitalentnahme negativen Betrag eingeben");
+
+  double amount = 0;
+  if (enterAmount(session, amount) && confirmAmount(console, amount)) {
+    portfolio.cash = static_cast<float>(static_cast<double>(portfolio.cash) + amount);
+    portfolio.paidInCapital =
+        static_cast<float>(static_cast<double>(portfolio.paidInCapital) + amount);
+    portfolio.changed = true;
+  }
+  printTextAt(console, 23, 3, withBlanks("Weiter mit beliebiger Taste", 34));
+  waitAnyKey(console);
+}
 
 }  // namespace depot

@@ -17,7 +17,9 @@ void drawStatusBox(Console& console, std::string_view text) {
   printTextAt(console, 23, 3, text);
 }
 
-void drawWorkBox(Console& console) { drawWindow(console, 1, 4, 80, 18, 3, FRAME_DOUBLE); }
+void drawWorkBox(Console& console) {
+  drawWindow(console, 1, 4, 80, 18, 3, FRAME_DOUBLE);
+}
 
 void drawDialogScreen(Console& console, std::string_view title, int titleCol,
                       std::string_view status) {
@@ -37,7 +39,9 @@ void printColoredAt(Console& console, int row, int col, std::string_view text, i
   console.setColor(7, 0);
 }
 
-void waitAnyKey(Console& console) { console.waitKey(); }
+void waitAnyKey(Console& console) {
+  console.waitKey();
+}
 
 std::string askYesNo(Console& console, int col, int row, std::string_view initial) {
   std::string answer(initial);
@@ -49,8 +53,7 @@ std::string askYesNo(Console& console, int col, int row, std::string_view initia
 bool editDataField(Console& console, std::string& text, int col, int row, int width,
                    std::string_view permitted) {
   int insertMode = 0;
-  return editField(console, text, col, row, width, permitted, EXIT_KEYS, insertMode, 4) ==
-         KEY_RET;
+  return editField(console, text, col, row, width, permitted, EXIT_KEYS, insertMode, 4) == KEY_RET;
 }
 
 bool isWellFormedDate(std::string_view date) {
@@ -77,6 +80,20 @@ void showStatusError(Console& console, std::string_view message) {
 
 namespace depot {
 
+double stopLossFor(float quote) {
+  return static_cast<double>(quote) * static_cast<double>(STOP_LOSS_FACTOR);
+}
+
+std::string withBlanks(std::string_view text, int count) {
+  std::string out(text);
+  out.append(static_cast<std::size_t>(count), ' ');
+  return out;
+}
+
+}  // namespace depot
+
+namespace depot {
+
 void blankRows(Console& console, int firstRow, int lastRow, int col) {
   for (int row = firstRow; row <= lastRow; ++row) {
     console.locate(row, col);
@@ -85,16 +102,12 @@ void blankRows(Console& console, int firstRow, int lastRow, int col) {
 }
 
 bool confirmEntries(Console& console, int answerCol, int trailingBlanks) {
-  printTextAt(
-      console, 23, 3,
-      "Alle Eingaben korrekt ? (J/N)" + std::string(static_cast<std::size_t>(trailingBlanks), ' '));
+  printTextAt(console, 23, 3, withBlanks("Alle Eingaben korrekt ? (J/N)", trailingBlanks));
   return !isNo(askYesNo(console, answerCol, 23, "j"));
 }
 
 void promptAnyKey(Console& console, int trailingBlanks) {
-  printTextAt(
-      console, 23, 3,
-      "Weiter mit beliebiger Taste." + std::string(static_cast<std::size_t>(trailingBlanks), ' '));
+  printTextAt(console, 23, 3, withBlanks("Weiter mit beliebiger Taste.", trailingBlanks));
   waitAnyKey(console);
 }
 

@@ -30,8 +30,12 @@ void waitAnyKey(Console& console);
 // A one-character J/N field (attribute 4, overwrite mode, Esc and Enter end it); returns the
 // text in the field when it ended, whatever key ended it.
 std::string askYesNo(Console& console, int col, int row, std::string_view initial);
-inline bool isNo(std::string_view answer) { return answer == "n" || answer == "N"; }
-inline bool isYes(std::string_view answer) { return answer == "j" || answer == "J"; }
+inline bool isNo(std::string_view answer) {
+  return answer == "n" || answer == "N";
+}
+inline bool isYes(std::string_view answer) {
+  return answer == "j" || answer == "J";
+}
 
 // A data field of a dialog: overwrite mode, attribute 4, Esc and Enter end it. Returns true when
 // ended with Enter.
@@ -49,6 +53,17 @@ void showNoHoldings(Console& console);
 // A failure the dialog survives (a save, a sale record, a print that could not be done): the
 // message in red on row 23 with a beep, then a key.
 void showStatusError(Console& console, std::string_view message);
+
+}  // namespace depot
+
+namespace depot {
+
+// The trailing stop-loss that a quote allows, before it is rounded to single precision: the
+// rise test compares this product, not its rounded value.
+double stopLossFor(float quote);
+
+// text followed by count blanks, for status-line texts that must cover a longer one before them.
+std::string withBlanks(std::string_view text, int count);
 
 }  // namespace depot
 

@@ -1,8 +1,46 @@
+#include <string>
+
+#include "console/number_format.h"
+#include "operations/dialog.h"
 #include "operations/operations.h"
+#include "toolkit/field_editor.h"
+#include "toolkit/window.h"
 
 namespace depot {
+namespace {
 
-// Not built yet: the menu item does nothing.
-void enterQuotes(Session&) {}
+// The old quote becomes the previous one; the trailing stop-loss only ever rises.
+void takeNewQuote(Position& holding, float quote) {
+  holding.previousQuote = holding.currentQuote;
+  holding.currentQuote = quote;
+  const double level = stopLossFor(quote);
+  if (level > static_cast<double>(holding.stopLoss))
+    holding.stopLoss = static_cast<float>(level);
+}
+
+}  // namespace
+
+void enterQuotes(Session& session) {
+  Console& console = session.console;
+  Portfolio& portfolio = session.portfolio;
+  drawDialogScreen(console, "Aktienkurse eingeben", 55, "Abbrechen mit <ESC>");
+  if (portfolio.holdingCount == 0) {
+    showNoHoldings(console);
+  } else {
+    drawWindow(console, 25, 11, 29, 5, 3, FRAME_DOUBLE);
+    for (int k = 1; k <= portfolio.holdingCount; ++k) {
+      Position& holding = portfolio.holding(k);
+      printTextAt(console, 13, 27, fieldText(holding.name) + " :");
+      // The field offers the quote as the user knows it; Enter alone takes that text back.
+      std::string quote = numberText(holding.currentQuote);
+      if (!editDataField(console, quote, 45, 13, 7, DECIMAL_CHARS))
+        break;
+      takeNewQuote(holding, static_cast<float>(parseNumber(quote)));
+      portfolio.changed = true;
+    }
+  }
+  printTextAt(console, 23, 3, "Weiter mit beliebiger Taste.");
+  waitAnyKey(console);
+}
 
 }  // namespace depot

@@ -17,13 +17,17 @@ namespace {
 constexpr std::string_view APPEND_FAILED =
     "Schreibfehler Transaktionsdatei, Verkauf nicht gebucht. Weiter mit Taste.";
 
-std::string blanks(int count) {
-  return std::string(static_cast<std::size_t>(count), ' ');
-}
-
-void printLabel(Console& console, int row, std::string_view label) {
-  console.locate(row, 28);
-  console.printText(label, true);
+// The entry box: the share and the labels of the four fields.
+void drawEntryBox(Console& console, const Position& holding) {
+  drawWindow(console, 26, 9, 29, 9, 3, FRAME_DOUBLE);
+  printTextAt(console, 11, 28, "Aktie: ");
+  console.printText(fieldText(holding.name), true);
+  int row = 12;
+  for (std::string_view label :
+       {"Stückzahl:"_cp, "Verkaufkurs:"_cp, "Spesen:"_cp, "Verkaufsdatum:"_cp}) {
+    console.locate(row++, 28);
+    console.printText(label, true);
+  }
 }
 
 // part × amount ÷ whole: the product first, then the division, stored as a single.
@@ -34,8 +38,7 @@ float shareOf(int part, float amount, int whole) {
 // The quantity sold, asked again as long as it exceeds the holding; nullopt on Esc.
 std::optional<std::int16_t> askQuantity(Console& console, const Position& holding) {
   for (;;) {
-    printTextAt(console, 23, 3, "Abbrechen mit <ESC>" + blanks(47));
-    printLabel(console, 12, "Stückzahl:"_cp);
+    printTextAt(console, 23, 3, withBlanks("Abbrechen mit <ESC>", 47));
     std::string text;
     if (!editDataField(console, text, 39, 12, 3, DIGITS))
       return std::nullopt;
@@ -55,26 +58,23 @@ std::optional<std::int16_t> askQuantity(Console& console, const Position& holdin
 // sale leaves the typed price as the holding's current quote. False on Esc.
 bool enterSaleFields(Session& session, Position& holding) {
   Console& console = session.console;
-  printLabel(console, 13, "Verkaufkurs:");
   std::string price;
   if (!editDataField(console, price, 41, 13, 7, DECIMAL_CHARS))
     return false;
   holding.currentQuote = static_cast<float>(parseNumber(price));
 
-  printLabel(console, 14, "Spesen:");
   std::string expenses;
   if (!editDataField(console, expenses, 36, 14, 6, DECIMAL_CHARS))
     return false;
   holding.saleExpenses = static_cast<float>(parseNumber(expenses));
 
-  printLabel(console, 15, "Verkaufsdatum:");
   for (;;) {
     std::string date = todayText(session);
     if (!editDataField(console, date, 43, 15, 8, DECIMAL_CHARS))
       return false;
     if (isWellFormedDate(date)) {
       setField(holding.saleDate, date);
-      printTextAt(console, 23, 3, "Abbrechen mit <ESC>" + blanks(31));
+      printTextAt(console, 23, 3, withBlanks("Abbrechen mit <ESC>", 31));
       return true;
     }
     showDateFormatError(console);
@@ -143,9 +143,7 @@ void sellShares(Session& session) {
     const int k = chooseHolding(session);
     if (k == 0)
       break;
-    drawWindow(console, 26, 9, 29, 9, 3, FRAME_DOUBLE);
-    printTextAt(console, 11, 28, "Aktie: ");
-    console.printText(fieldText(portfolio.holding(k).name), true);
+    drawEntryBox(console, portfolio.holding(k));
 
     const std::optional<std::int16_t> sold = askQuantity(console, portfolio.holding(k));
     if (!sold)

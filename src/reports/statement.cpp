@@ -1,8 +1,146 @@
+#include "reports/statement.h"
+
+#include <array>
+
+#include "console/cp437.h"
+#include "console/number_format.h"
+#include "reports/holding_values.h"
+#include "reports/printer.h"
 #include "reports/reports.h"
+#include "reports/table_frame.h"
+#include "strings/string_helpers.h"
 
 namespace depot {
 
-// Not built yet: the menu item does nothing.
-void printStatement(Session&) {}
+namespace {
+
+constexpr char ESC = 27;
+
+// One frame character as its CP437 byte.
+constexpr char glyph(char32_t c) {
+  return static_cast<char>(cp437::fromUnicode(c));
+}
+
+const std::string DOUBLE_BAR(1, glyph(U'║'));
+const std::string SINGLE_BAR(1, glyph(U'│'));
+constexpr char DOUBLE_LINE = glyph(U'═');
+
+class PrinterText {
+ public:
+  void line(std::string_view text) {
+    bytes_ += text;
+    bytes_ += "\r\n";
+  }
+  void controlLine(std::initializer_list<char> codes) { line(std::string(codes)); }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+std::string tableBorder(std::string_view left, std::string_view join, std::string_view right) {
+  return std::string(5, ' ') +
+         frameLine(left, DOUBLE_LINE, join, right, {17, 5, 10, 7, 10, 8, 9, 5, 9, 5, 10, 10, 10});
+}
+
+std::string holdingLine(const Position& holding, const HoldingValues& values) {
+  std::string line = std::string(5, ' ') + DOUBLE_BAR + " ";
+  const std::string& bar = SINGLE_BAR;
+  auto between = [&] { line += " " + bar + " "; };
+  line += fieldText(holding.name);
+  between();
+  line += formatNumber("###", holding.quantity);
+  between();
+  line += formatNumber("#####.##", holding.buyPrice);
+  between();
+  line += formatNumber("###.##", holding.buyExpenses);
+  line += bar + " ";
+  line += formatNumber("#####.##", holding.currentQuote);
+  between();
+  line += formatNumber("###.##", holding.income);
+  line += " " + bar;
+  line += formatNumber("#####.##", values.gain);
+  line += " " + bar;
+  line += formatOptional("####", values.gainPercent);
+  line += " " + bar;
+  line += formatNumber("#####.##", values.change);
+  line += " " + bar;
+  line += formatOptional("####", values.changePercent);
+  between();
+  line += fieldText(holding.buyDate);
+  between();
+  line += formatNumber("#####.##", holding.targetPrice);
+  between();
+  line += formatNumber("#####.##", holding.stopLoss);
+  line += " " + DOUBLE_BAR;
+  return line;
+}
+
+std::string boxEdges(std::string_view left, std::string_view right) {
+  std::string edge = std::string(left) + std::string(40, DOUBLE_LINE) + std::string(right);
+  return std::string(11, ' ') + edge + std::string(10, ' ') + edge + std::string(7, ' ');
+}
+
+std::string balanceLine(std::string_view label, std::optional<float> current,
+                        std::optional<float> change) {
+  const std::string& side = DOUBLE_BAR;
+  auto box = [&](std::optional<float> value) {
+    return side + " " + padRight(label, 24) + formatOptional("########.##", value) +
+           std::string(4, ' ') + side;
+  };
+  return std::string(11, ' ') + box(current) + std::string(10, ' ') + box(change);
+}
+
+}  // namespace
+
+std::string buildStatement(Portfolio& portfolio, std::string_view today) {
+  Valuation valuation = revaluePortfolio(portfolio);
+  PrinterText out;
+  out.controlLine({ESC, 'w', 1});
+  out.controlLine({ESC, 14});
+  out.line(std::string(24, ' ') + "Depotausdruck vom " + std::string(today));
+  out.controlLine({ESC, 'w', 0});
+  out.controlLine({ESC, 15});
+  out.controlLine({ESC, 'U', 1});
+
+  out.line(tableBorder(std::string(1, glyph(U'╔')), std::string(1, glyph(U'╤')),
+                       std::string(1, glyph(U'╗'))));
+  out.line(
+      "     ║ Aktie           │ STK │ Kaufkurs │ Spesen│ Akt.Kurs │ Divid. │ Gewinn  │  %  │ "
+      "Änderung│  %  │ Kaufdatum│ Kursziel │ Stoploss ║"_cp);
+  out.line(tableBorder(std::string(1, glyph(U'╠')), std::string(1, glyph(U'╪')),
+                       std::string(1, glyph(U'╣'))));
+  for (int k = 1; k <= portfolio.holdingCount; ++k) {
+    out.line(
+        holdingLine(portfolio.holding(k), valuation.holdings[static_cast<std::size_t>(k - 1)]));
+  }
+  out.line(tableBorder(std::string(1, glyph(U'╚')), std::string(1, glyph(U'╧')),
+                       std::string(1, glyph(U'╝'))));
+  out.line("");
+  out.line("");
+
+  out.line(std::string(25, ' ') + "Depotbilanz:" + std::string(31, ' ') +
+           std::string("Änderung seit "_cp) + padRight(portfolio.baselineDate, 8).substr(0, 8));
+  out.line(boxEdges(std::string(1, glyph(U'╔')), std::string(1, glyph(U'╗'))));
+  constexpr std::array<std::string_view, BALANCE_LINES> labels{
+      "Eingezahltes Kapital:",  "Kurswert:", "Liquidität:"_cp, "Depotwert:", "Gewinn / Verlust:",
+      "Gewinn / Verlust in % :"};
+  for (int line = 0; line < BALANCE_LINES; ++line) {
+    auto i = static_cast<std::size_t>(line);
+    out.line(balanceLine(labels[i], valuation.current[i], valuation.change[i]));
+  }
+  out.line(boxEdges(std::string(1, glyph(U'╚')), std::string(1, glyph(U'╝'))));
+  out.controlLine({18});
+  out.controlLine({ESC, 'U', 0});
+  return std::move(out.bytes());
+}
+
+void printStatement(Session& session) {
+  if (session.portfolio.holdingCount == 0) {
+    session.console.beep();
+    return;
+  }
+  deliverToPrinter(session, buildStatement(session.portfolio, todayText(session)));
+}
 
 }  // namespace depot

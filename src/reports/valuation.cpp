@@ -1,8 +1,150 @@
+#include <array>
+
+#include "console/cp437.h"
+#include "console/number_format.h"
+#include "operations/dialog.h"
+#include "reports/holding_values.h"
 #include "reports/reports.h"
+#include "reports/table_frame.h"
+#include "strings/string_helpers.h"
+#include "toolkit/window.h"
 
 namespace depot {
 
-// Not built yet: the menu item does nothing.
-void showValuation(Session&) {}
+namespace {
+
+constexpr int FIRST_ROW = 8;
+constexpr int TABLE_PAGE_ROWS = 12;
+
+std::string tableLine(std::string_view left, char fill, std::string_view join,
+                      std::string_view right) {
+  return frameLine(left, fill, join, right, {17, 5, 9, 9, 9, 8, 9, 5});
+}
+
+void drawTable(Console& console) {
+  console.setColor(3, 0);
+  printTextAt(console, 4, 1, tableLine("╔"_cp, "═"_cp[0], "╤"_cp, "╗"_cp));
+  printTextAt(console, 6, 1, tableLine("╠"_cp, "═"_cp[0], "╪"_cp, "╣"_cp));
+  printTextAt(console, 21, 1, tableLine("╚"_cp, "═"_cp[0], "╧"_cp, "╝"_cp));
+  std::string body = tableLine("║"_cp, ' ', "│"_cp, "║"_cp);
+  printTextAt(console, 5, 1, body);
+  for (int row = 7; row <= 20; ++row) {
+    printTextAt(console, row, 1, body);
+  }
+  console.setColor(7, 0);
+  printTextAt(console, 5, 2, " Aktie");
+  printTextAt(console, 5, 21, "Stk");
+  printTextAt(console, 5, 27, "Kaufkurs");
+  printTextAt(console, 5, 37, "K-Datum");
+  printTextAt(console, 5, 47, "Akt.Kurs");
+  printTextAt(console, 5, 57, "Divid.");
+  printTextAt(console, 5, 65, " Gewinn");
+  printTextAt(console, 5, 77, "%");
+}
+
+void showHoldingRow(Console& console, int row, const Position& holding,
+                    const HoldingValues& values) {
+  bool stopLossReached = holding.currentQuote <= holding.stopLoss;
+  bool targetReached = holding.currentQuote >= holding.targetPrice;
+  console.setColor(14, 0);
+  if (stopLossReached) {
+    console.setColor(28, 0);
+  }
+  if (targetReached) {
+    console.setColor(26, 0);
+  }
+  std::string name = fieldText(holding.name);
+  if (stopLossReached) {
+    name += "!";
+  }
+  if (targetReached) {
+    name += "?";
+  }
+  printTextAt(console, row, 3, name);
+  console.setColor(14, 0);
+  printTextAt(console, row, 21, formatNumber("###", holding.quantity));
+  printTextAt(console, row, 27, formatNumber("#####.#", holding.buyPrice));
+  printTextAt(console, row, 37, fieldText(holding.buyDate));
+  printTextAt(console, row, 47, formatNumber("#####.#", holding.currentQuote));
+  printTextAt(console, row, 57, formatNumber("####.#", holding.income));
+  printTextAt(console, row, 65, formatNumber("#####.##", values.gain));
+  printTextAt(console, row, 75, formatOptional("####", values.gainPercent));
+}
+
+void blankDataCells(Console& console) {
+  struct Cell {
+    int col;
+    int width;
+  };
+  constexpr std::array<Cell, 8> cells{
+      {{2, 17}, {21, 3}, {27, 8}, {37, 8}, {47, 8}, {57, 7}, {65, 8}, {75, 4}}};
+  for (int row = FIRST_ROW; row < FIRST_ROW + TABLE_PAGE_ROWS; ++row) {
+    for (const Cell& cell : cells) {
+      printTextAt(console, row, cell.col, std::string(static_cast<std::size_t>(cell.width), ' '));
+    }
+  }
+}
+
+void showBalanceColumn(Console& console, const std::array<std::string_view, BALANCE_LINES>& labels,
+                       const BalanceColumn& values) {
+  for (int line = 0; line < BALANCE_LINES; ++line) {
+    int row = 9 + line;
+    console.setColor(7, 0);
+    printTextAt(console, row, 21, padRight(labels[static_cast<std::size_t>(line)], 24));
+    console.setColor(14, 0);
+    printTextAt(console, row, 45,
+                formatOptional("########.##", values[static_cast<std::size_t>(line)]));
+    console.setColor(7, 0);
+  }
+}
+
+}  // namespace
+
+void showValuation(Session& session) {
+  Console& console = session.console;
+  Portfolio& portfolio = session.portfolio;
+  drawTitleBox(console, "Berechnung des Depotwertes", 48);
+  drawStatusBox(console, "Weiter mit beliebiger Taste");
+  if (portfolio.holdingCount == 0) {
+    showNoHoldings(console);
+    waitAnyKey(console);
+    return;
+  }
+  drawTable(console);
+
+  Valuation valuation = revaluePortfolio(portfolio);
+  int row = FIRST_ROW;
+  for (int k = 1; k <= portfolio.holdingCount; ++k) {
+    showHoldingRow(console, row, portfolio.holding(k),
+                   valuation.holdings[static_cast<std::size_t>(k - 1)]);
+    if (k % TABLE_PAGE_ROWS == 0) {
+      printTextAt(console, 23, 3, "Weiter mit beliebiger Taste" + std::string(30, ' '));
+      waitAnyKey(console);
+      blankDataCells(console);
+      row = FIRST_ROW - 1;
+    }
+    ++row;
+  }
+  console.setColor(7, 0);
+  waitAnyKey(console);
+
+  drawWindow(console, 19, 6, 43, 11, 3, FRAME_DOUBLE);
+  printTextAt(console, 7, 21, std::string(12, ' ') + "Depotbilanz:");
+  showBalanceColumn(console,
+                    {"Eingezahltes Kapital:", "Kurswert:", "Liquidität:"_cp,
+                     "Depotwert:", "Gewinn / Verlust:", "Gewinn / Verlust in % :"},
+                    valuation.current);
+  waitAnyKey(console);
+
+  printTextAt(console, 7, 21,
+              std::string("Änderung seit Berechnung am "_cp) +
+                  padRight(portfolio.baselineDate, 8).substr(0, 8));
+  showBalanceColumn(console,
+                    {"Eingezahltes Kapital:", "Akt. Kurswert:", "Liquidität:"_cp,
+                     "Akt. Depotwert:", "Gewinn / Verlust:", "Gewinn / Verlust: in %"},
+                    valuation.change);
+  printTextAt(console, 23, 3, "Weiter mit beliebiger Taste." + std::string(34, ' '));
+  waitAnyKey(console);
+}
 
 }  // namespace depot

@@ -1,0 +1,388 @@
+#include "console/terminal_backend.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <stdexcept>
+
+#include "console/cp437.h"
+#include "console/keys.h"
+// After our own key names: curses has macros of the same names.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <term.h>
+
+namespace depot {
+
+namespace {
+
+// Ends a lone Esc quickly; escape sequences from a terminal arrive far faster than this.
+constexpr int ESC_DELAY_MS = 50;
+
+// The signal handlers' only contact with the program: a pipe that wakes the wait for a key, and
+// the last signal that asked the program to end.
+int wakePipe[2] = {-1, -1};
+volatile sig_atomic_t endingSignal = 0;
+volatile sig_atomic_t resizePending = 0;
+
+constexpr int ENDING_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+struct sigaction previousActions[5];
+
+extern "C" void onSignal(int signal) {
+  const int savedErrno = errno;
+  if (signal == SIGWINCH) {
+    resizePending = 1;
+  } else {
+    endingSignal = signal;
+  }
+  const char byte = 1;
+  if (wakePipe[1] >= 0)
+    (void)!::write(wakePipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
+void installHandlers() {
+  if (::pipe(wakePipe) != 0)
+    throw std::runtime_error("cannot create a pipe");
+  for (int fd : wakePipe) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked poll returns at once
+  int k = 0;
+  for (int signal : ENDING_SIGNALS)
+    sigaction(signal, &action, &previousActions[k++]);
+  sigaction(SIGWINCH, &action, &previousActions[k]);
+}
+
+void removeHandlers() {
+  int k = 0;
+  for (int signal : ENDING_SIGNALS)
+    sigaction(signal, &previousActions[k++], nullptr);
+  sigaction(SIGWINCH, &previousActions[k], nullptr);
+  for (int& fd : wakePipe) {
+    if (fd >= 0)
+      ::close(fd);
+    fd = -1;
+  }
+}
+
+void drainWakePipe() {
+  char buffer[64];
+  while (::read(wakePipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+bool validString(const char* s) {
+  return s != nullptr && s != reinterpret_cast<const char*>(-1);
+}
+
+// The DECSCUSR styles: blinking underline for the thin cursor, blinking block for the large one.
+int cursorStyle(const CursorShape& shape) {
+  return shape.stopLine - shape.startLine >= 2 ? 1 : 3;
+}
+
+}  // namespace
+
+void useUtf8Locale() {
+  if (std::setlocale(LC_ALL, "") == nullptr)
+    std::setlocale(LC_ALL, "C");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
+    return;
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+    std::setlocale(LC_CTYPE, "en_US.UTF-8");
+}
+
+TerminalBackend::TerminalBackend() {
+  useUtf8Locale();
+  installHandlers();
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    removeHandlers();
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(std::string("cannot use the terminal type \"") +
+                             (term != nullptr ? term : "") + "\"");
+  }
+  set_term(screen);
+  active_ = true;
+  raw();  // Ctrl+C, Ctrl+Z, Ctrl+S and Ctrl+Q arrive as keys, never as signals or flow control
+  noecho();
+  nonl();  // Enter arrives as 13
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(ESC_DELAY_MS);
+  defineKeys();
+
+  const char* noColor = std::getenv("NO_COLOR");
+  colours_.monochrome = (noColor != nullptr && noColor[0] != '\0') || !has_colors();
+  if (!colours_.monochrome) {
+    start_color();
+    colours_.colours = COLORS;
+    colours_.pairs = COLOR_PAIRS;
+    const int foregrounds = hasBrightColours(colours_) ? 16 : 8;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < foregrounds; ++fg) {
+        const short pair = colourPair(fg, bg, colours_);
+        if (pair > 0 && pair < COLOR_PAIRS) {
+          init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+        }
+      }
+    }
+  }
+  resized();
+}
+
+TerminalBackend::~TerminalBackend() {
+  restore();
+}
+
+void TerminalBackend::restore() {
+  if (!active_)
+    return;
+  active_ = false;
+  const char* resetCursor = tigetstr("Se");
+  if (shapeSent_ != 0 && validString(resetCursor))
+    putp(resetCursor);
+  curs_set(1);
+  endwin();
+  SCREEN* screen = set_term(nullptr);
+  if (screen != nullptr)
+    delscreen(screen);
+  std::fflush(stdout);
+  removeHandlers();
+}
+
+void TerminalBackend::defineKeys() {
+  const char* left = tigetstr("kLFT5");
+  const char* right = tigetstr("kRIT5");
+  if (validString(left))
+    keyCodes_.ctrlLeft = key_defined(left);
+  if (validString(right))
+    keyCodes_.ctrlRight = key_defined(right);
+
+  // What terminals commonly send, where the terminfo entry does not say so itself (TERM=screen
+  // in tmux, the Linux console, a terminal in the other cursor-key mode).
+  struct Sequence {
+    const char* bytes;
+    int code;
+  };
+  static const Sequence usual[] = {
+      {"\033[1;5D", CODE_CTRL_LEFT},
+      {"\033[5D", CODE_CTRL_LEFT},
+      {"\033O5D", CODE_CTRL_LEFT},
+      {"\033Od", CODE_CTRL_LEFT},
+      {"\033[1;5C", CODE_CTRL_RIGHT},
+      {"\033[5C", CODE_CTRL_RIGHT},
+      {"\033O5C", CODE_CTRL_RIGHT},
+      {"\033Oc", CODE_CTRL_RIGHT},
+      {"\033[A", KEY_UP},
+      {"\033[B", KEY_DOWN},
+      {"\033[C", KEY_RIGHT},
+      {"\033[D", KEY_LEFT},
+      {"\033OA", KEY_UP},
+      {"\033OB", KEY_DOWN},
+      {"\033OC", KEY_RIGHT},
+      {"\033OD", KEY_LEFT},
+      {"\033[H", KEY_HOME},
+      {"\033OH", KEY_HOME},
+      {"\033[1~", KEY_HOME},
+      {"\033[7~", KEY_HOME},
+      {"\033[F", KEY_END},
+      {"\033OF", KEY_END},
+      {"\033[4~", KEY_END},
+      {"\033[8~", KEY_END},
+      {"\033[2~", KEY_IC},
+      {"\033[3~", KEY_DC},
+      {"\033[5~", KEY_PPAGE},
+      {"\033[6~", KEY_NPAGE},
+      {"\033OP", KEY_F(1)},
+      {"\033OQ", KEY_F(2)},
+      {"\033OR", KEY_F(3)},
+      {"\033OS", KEY_F(4)},
+      {"\033[11~", KEY_F(1)},
+      {"\033[12~", KEY_F(2)},
+      {"\033[13~", KEY_F(3)},
+      {"\033[14~", KEY_F(4)},
+      {"\033[[A", KEY_F(1)},
+      {"\033[[B", KEY_F(2)},
+      {"\033[[C", KEY_F(3)},
+      {"\033[[D", KEY_F(4)},
+      {"\033[[E", KEY_F(5)},
+      {"\033[15~", KEY_F(5)},
+      {"\033[17~", KEY_F(6)},
+      {"\033[18~", KEY_F(7)},
+      {"\033[19~", KEY_F(8)},
+      {"\033[20~", KEY_F(9)},
+      {"\033[21~", KEY_F(10)},
+  };
+  for (const auto& [bytes, code] : usual) {
+    if (key_defined(bytes) == 0)
+      define_key(bytes, code);
+  }
+}
+
+bool TerminalBackend::tooSmall() const {
+  return LINES < SCREEN_ROWS || COLS < SCREEN_COLS;
+}
+
+void TerminalBackend::resized() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resize_term(size.ws_row, size.ws_col);
+  }
+  offsetRow_ = tooSmall() ? 0 : (LINES - SCREEN_ROWS) / 2;
+  offsetCol_ = tooSmall() ? 0 : (COLS - SCREEN_COLS) / 2;
+  erase();
+  clearok(curscr, TRUE);  // after a resize the terminal's contents are unknown
+  if (tooSmall()) {
+    showTooSmall();
+  } else {
+    drawAll();
+    placeCursor(cursor_);
+  }
+  update();
+}
+
+void TerminalBackend::showTooSmall() {
+  wchar_t message[160];
+  std::swprintf(message, 160,
+                L"Das Terminal ist zu klein (%d\u00D7%d): bitte auf mindestens 80\u00D725 "
+                L"Zeichen vergr\u00F6\u00DFern.",
+                COLS, LINES);
+  attrset(A_NORMAL);
+  mvaddnwstr(0, 0, message, COLS);
+  visibility_ = 0;
+  curs_set(0);
+}
+
+void TerminalBackend::drawCell(int index, const Cell& cell) {
+  const CellLook look = lookOf(cell.attr, colours_);
+  attr_t attrs = A_NORMAL;
+  if (look.bold)
+    attrs |= A_BOLD;
+  if (look.blink)
+    attrs |= A_BLINK;
+  if (look.reverse)
+    attrs |= A_REVERSE;
+  wchar_t glyph[2] = {static_cast<wchar_t>(cp437::TO_UNICODE[look.hidden ? ' ' : cell.ch]), 0};
+  cchar_t drawn;
+  setcchar(&drawn, glyph, attrs, look.pair, nullptr);
+  mvadd_wch(offsetRow_ + index / SCREEN_COLS, offsetCol_ + index % SCREEN_COLS, &drawn);
+}
+
+void TerminalBackend::drawAll() {
+  for (int i = 0; i < SCREEN_ROWS * SCREEN_COLS; ++i)
+    drawCell(i, shown_[static_cast<size_t>(i)]);
+}
+
+void TerminalBackend::placeCursor(const CursorState& cursor) {
+  const int visibility = cursor.visible ? 1 : 0;
+  if (visibility != visibility_) {
+    curs_set(visibility);
+    visibility_ = visibility;
+  }
+  if (!cursor.visible)
+    return;
+  const char* setShape = tigetstr("Ss");
+  const int style = cursorStyle(cursor.shape);
+  if (validString(setShape) && style != shapeSent_) {
+    putp(tiparm(setShape, style));
+    shapeSent_ = style;
+  }
+  move(offsetRow_ + cursor.row - 1, offsetCol_ + cursor.col - 1);
+}
+
+void TerminalBackend::update() {
+  leaveok(stdscr, visibility_ == 1 ? FALSE : TRUE);
+  refresh();
+}
+
+void TerminalBackend::present(const ScreenCells& cells, const CursorState& cursor) {
+  const bool cursorMoved = cursor.visible != cursor_.visible || cursor.row != cursor_.row ||
+                           cursor.col != cursor_.col || cursor.shape != cursor_.shape;
+  bool changed = false;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (everything_ || cells[i] != shown_[i]) {
+      shown_[i] = cells[i];
+      if (!tooSmall())
+        drawCell(static_cast<int>(i), cells[i]);
+      changed = true;
+    }
+  }
+  everything_ = false;
+  cursor_ = cursor;
+  if (tooSmall() || (!changed && !cursorMoved))
+    return;
+  placeCursor(cursor);
+  update();
+}
+
+void TerminalBackend::checkSignals() {
+  drainWakePipe();
+  if (endingSignal != 0)
+    throw TerminalGone{endingSignal};
+  if (resizePending != 0) {
+    resizePending = 0;
+    resized();
+  }
+}
+
+std::string TerminalBackend::pollKey() {
+  checkSignals();
+  for (;;) {
+    wint_t typed = 0;
+    const int got = get_wch(&typed);
+    if (got == ERR)
+      return "";
+    std::string key = got == KEY_CODE_YES ? dosKeyForCode(static_cast<int>(typed), keyCodes_)
+                                          : dosKeyForChar(static_cast<char32_t>(typed));
+    // Keys are not for a screen the user cannot see.
+    if (!key.empty() && !tooSmall())
+      return key;
+  }
+}
+
+std::string TerminalBackend::waitForKey() {
+  for (;;) {
+    std::string key = pollKey();
+    if (!key.empty())
+      return key;
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    const int ready = ::poll(fds, 2, -1);
+    if (ready < 0) {
+      if (errno == EINTR)
+        continue;
+      throw TerminalGone{};
+    }
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+      throw TerminalGone{};
+    if (fds[0].revents & POLLIN) {
+      // Readable with nothing to read: the end of the input.
+      int waiting = 0;
+      if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0)
+        throw TerminalGone{};
+    }
+  }
+}
+
+void TerminalBackend::beep() {
+  ::beep();
+}
+
+}  // namespace depot

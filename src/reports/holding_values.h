@@ -1,0 +1,51 @@
+#pragma once
+// The revaluation shared by the valuation screen and the printed statement: the values of each
+// holding, the portfolio totals (stored back into the portfolio) and the change since the
+// baseline of the last load. Formulas run in double; what is stored, and what is shown, is
+// rounded to single precision.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "portfolio/portfolio.h"
+
+namespace depot {
+
+// A holding is valued net of the selling costs.
+inline constexpr float NET_VALUE_FACTOR = 0.985f;
+inline constexpr double PERCENT = 100;
+
+struct HoldingValues {
+  float purchaseValue = 0;             // quantity * buyPrice + buyExpenses
+  float holdingValue = 0;              // quantity * currentQuote * NET_VALUE_FACTOR
+  float previousValue = 0;             // quantity * previousQuote * NET_VALUE_FACTOR
+  float gain = 0;                      // holdingValue - purchaseValue + income
+  std::optional<float> gainPercent;    // none when the purchase value is 0
+  float change = 0;                    // holdingValue - previousValue
+  std::optional<float> changePercent;  // of the purchase value; none when that is 0
+};
+
+HoldingValues computeHoldingValues(const Position& holding);
+
+// The six lines of a balance, in the order the reports show them.
+enum BalanceLine { PAID_IN, MARKET_VALUE, CASH, DEPOT_VALUE, GAIN_LOSS, GAIN_PERCENT };
+inline constexpr int BALANCE_LINES = 6;
+using BalanceColumn = std::array<std::optional<float>, BALANCE_LINES>;
+
+struct Valuation {
+  std::vector<HoldingValues> holdings;  // in list order
+  BalanceColumn current;                // the gain percentage is none when paidInCapital is 0
+  BalanceColumn change;  // since the baseline; the percentage needs both capitals non-zero
+};
+
+// Values every holding at its current quote and stores marketValue and gainLoss in the
+// portfolio; nothing else is changed, the changed mark included.
+Valuation revaluePortfolio(Portfolio& portfolio);
+
+// formatNumber(mask, value), or blanks of the mask's width when there is no value.
+std::string formatOptional(std::string_view mask, std::optional<float> value);
+
+}  // namespace depot

@@ -1,0 +1,114 @@
+// Bookings through the real program: two purchases, new quotes, a payment in, and the question
+// at "Ende" that the unsaved bookings bring.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/pty_terminal.h"
+
+namespace depot::e2e {
+namespace {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "depot-booking-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+// Past the two title screens to the menu.
+void startAtMenu(PtyTerminal& term) {
+  ASSERT_TRUE(term.waitForText("V 2.1"));
+  term.send(" ");
+  ASSERT_TRUE(term.waitForTextGone("V 2.1"));
+  term.send(" ");
+  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+}
+
+void typeField(PtyTerminal& term, std::string_view text) {
+  term.type(text);
+  term.send(keys::ENTER);
+}
+
+TEST(BookingEndToEnd, BuyQuotePayInThenEndAsks) {
+  TempDir dir;
+  PtyTerminal term({.workingDirectory = dir.path});
+  startAtMenu(term);
+
+  // "Aktien", "Kaufen": two purchases in one go, 1000 and 1000 with no cash to cover them.
+  term.send("A");
+  term.send("k");
+  ASSERT_TRUE(term.waitForText("Aktien kaufen"));
+  EXPECT_TRUE(term.screenContains("Stückzahl:"));
+  for (std::string_view field : {"Siemens", "10", "95", "50", "01.02.93", "120"}) {
+    typeField(term, field);
+  }
+  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)"));
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)"));
+  typeField(term, "j");
+  ASSERT_TRUE(term.waitForTextGone("Weitere Käufe ? (J/N)"));
+  for (std::string_view field : {"BASF", "5", "200", "0", "02.02.93", ""})
+    typeField(term, field);
+  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)"));
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)"));
+  typeField(term, "n");
+  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+
+  // "Neue Kurse": both holdings in list order, the first with a new quote, the second kept.
+  term.send("A");
+  term.send("n");
+  ASSERT_TRUE(term.waitForText("Aktienkurse eingeben"));
+  ASSERT_TRUE(term.waitForText("Siemens         :  95"));
+  typeField(term, "120");
+  ASSERT_TRUE(term.waitForText("BASF            :  200"));
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste."));
+  term.send(" ");
+  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+
+  // "Depot", "Grundkapital": the purchases used up no cash, as there was none; pay 500 in.
+  term.send(keys::RIGHT);
+  term.send(keys::RIGHT);
+  term.send("g");
+  ASSERT_TRUE(term.waitForText("Liquidität verändern"));
+  EXPECT_TRUE(term.screenContains("Liquidität:     0.0"));
+  typeField(term, "500");
+  ASSERT_TRUE(term.waitForText("Soll die Liquidität um  500.0 DM erhöht werden ? (J/N) j"));
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste"));
+  term.send(" ");
+  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+
+  // The cash dialog again shows the payment booked.
+  term.send(keys::RIGHT);
+  term.send(keys::RIGHT);
+  term.send("g");
+  ASSERT_TRUE(term.waitForText("Liquidität:   500.0"));
+  term.send(keys::ENTER);  // an empty amount: the question for 0.0, answered no
+  ASSERT_TRUE(term.waitForText("Soll die Liquidität um    0.0 DM vermindert werden ? (J/N)"));
+  typeField(term, "n");
+  ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste"));
+  term.send(" ");
+  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+
+  // "Datei", "Ende": the bookings are not saved, so the program asks.
+  term.send("e");
+  ASSERT_TRUE(term.waitForText("Programm trotzdem beenden ? (J/N)"));
+  EXPECT_TRUE(term.screenContains("Die letzten Änderungen wurden noch nicht gesichert"));
+  typeField(term, "j");
+  const auto status = term.waitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0}));
+}
+
+}  // namespace
+}  // namespace depot::e2e
