@@ -34,6 +34,7 @@ TEST(MainScreen, MenusUnderTheKeyboardAndEndeWithoutChanges) {
   PtyTerminal term;
   startAtMenu(term);
   ASSERT_TRUE(term.waitForText("Laden"));
+  term.settle();
   EXPECT_EQ(term.rowText(1).substr(0, 34), "      Datei      Aktien      Depot");
   EXPECT_TRUE(isSelected(term.cell(1, 7)));
   EXPECT_TRUE(isPlain(term.cell(1, 18)));
@@ -44,6 +45,7 @@ TEST(MainScreen, MenusUnderTheKeyboardAndEndeWithoutChanges) {
 
   term.send(keys::RIGHT);
   ASSERT_TRUE(term.waitForText("Kursziele ändern")) << term.screenText();
+  term.settle();
   EXPECT_TRUE(isSelected(term.cell(1, 18)));
   EXPECT_TRUE(isPlain(term.cell(1, 7)));
   EXPECT_TRUE(isSelected(term.cell(3, 18)));  // "Kaufen"
@@ -52,6 +54,7 @@ TEST(MainScreen, MenusUnderTheKeyboardAndEndeWithoutChanges) {
   term.send(keys::LEFT);
   ASSERT_TRUE(term.waitForTextGone("Kursziele ändern")) << term.screenText();
   ASSERT_TRUE(term.waitForText("Speichern"));
+  term.settle();
   EXPECT_EQ(term.rowText(4), workBoxTop);  // the work box under "Aktien" is back
   EXPECT_TRUE(isSelected(term.cell(3, 7)));
 
@@ -111,6 +114,14 @@ TEST(MainScreen, OneKeystrokeWritesTensOfBytes) {
   ::testing::Test::RecordProperty("typedCharBytes", static_cast<int>(typedChar));
   EXPECT_LT(menuMove, 200u);
   EXPECT_LT(typedChar, 100u);
+
+  // The control keys of the editor come through the terminal as keys: Ctrl+Y cuts the field,
+  // Ctrl+C pastes it back.
+  const auto nameShown = [&] { return term.rowText(11).find("Si") != std::string::npos; };
+  term.send(keys::ctrl('y'));
+  ASSERT_TRUE(term.waitUntil([&] { return !nameShown(); })) << term.screenText();
+  term.send(keys::ctrl('c'));
+  ASSERT_TRUE(term.waitUntil(nameShown)) << term.screenText();
 
   // Out again without booking anything: Esc in the name field, no further purchase, "Ende".
   term.send(keys::ESC);
