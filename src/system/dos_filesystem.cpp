@@ -243,6 +243,31 @@ std::string currentDirectory() {
   return path;
 }
 
+SavedWorkingDirectory::SavedWorkingDirectory() {
+  fd_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0)
+    failErrno("cannot hold on to the working directory");
+}
+
+SavedWorkingDirectory::~SavedWorkingDirectory() {
+  if (fd_ < 0)
+    return;
+  [[maybe_unused]] const int ignored = fchdir(fd_);  // already on the way out of a failure
+  ::close(fd_);
+}
+
+void SavedWorkingDirectory::restore() {
+  if (fd_ < 0)
+    return;
+  const int fd = fd_;
+  fd_ = -1;
+  const int result = fchdir(fd);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0)
+    fail(error, "cannot return to the starting directory");
+}
+
 void changeDirectory(std::string_view dosPath) {
   const std::string posix = resolvePath(dosPath);
   if (chdir(posix.c_str()) != 0)
@@ -304,13 +329,18 @@ std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
   const std::string posixDir = dirPart.empty() ? "." : resolvePath(dirPart);
 
   std::vector<DirectoryEntry> found;
+  struct stat here {};
+  if (stat(posixDir.c_str(), &here) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      return found;
+    failErrno("cannot list " + posixDir);
+  }
+  if (!S_ISDIR(here.st_mode))
+    return found;
   const bool withDirectories = (attribute & ATTR_DIRECTORY) != 0;
   // Outside the root a DOS directory holds "." and ".."; the chooser walks up through "..".
   if (withDirectories) {
-    struct stat here {
-    }, root{};
-    if (stat(posixDir.c_str(), &here) != 0)
-      failErrno("cannot list " + posixDir);
+    struct stat root {};
     const bool isRoot =
         stat("/", &root) == 0 && here.st_dev == root.st_dev && here.st_ino == root.st_ino;
     if (!isRoot) {

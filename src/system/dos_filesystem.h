@@ -24,6 +24,21 @@ std::string currentDirectory();
 // Accepts a relative name ("..", "DATEN") or a drive path ("C:\DEPOT").
 void changeDirectory(std::string_view dosPath);
 
+// Remembers the working directory itself (not its name, which a DOS path may not spell
+// uniquely) and goes back to it: restore() throws when that fails; the destructor goes back
+// quietly if restore() was not called, for the way out through an exception.
+class SavedWorkingDirectory {
+ public:
+  SavedWorkingDirectory();
+  ~SavedWorkingDirectory();
+  SavedWorkingDirectory(const SavedWorkingDirectory&) = delete;
+  SavedWorkingDirectory& operator=(const SavedWorkingDirectory&) = delete;
+  void restore();
+
+ private:
+  int fd_ = -1;
+};
+
 // The POSIX path for a DOS path (absolute, or relative to the working directory): each existing
 // component under its real name, matched case-insensitively; the rest as typed.
 std::string resolvePath(std::string_view dosPath);
@@ -34,7 +49,8 @@ struct DirectoryEntry {
 };
 
 // Entries matching a DOS wildcard mask ("*.dpt", "*.*", "DATEN\*.dpt"); attribute 0 lists plain
-// files, 16 directories as well. Dot-files count as hidden and are never listed.
+// files, 16 directories as well. Dot-files count as hidden and are never listed. As the DOS
+// search does, a mask whose directory does not exist finds nothing.
 std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute);
 
 // A file of 67-byte records, opened for reading and writing (created empty when missing) and

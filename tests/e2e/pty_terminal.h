@@ -69,13 +69,13 @@ std::string_view function(int n);
 }  // namespace keys
 
 struct StartOptions {
-  std::vector<std::string> args;  // after the program name
+  std::vector<std::string> args{};  // after the program name
   // Environment overrides: a value sets the variable, nullopt removes it.
-  std::vector<std::pair<std::string, std::optional<std::string>>> env;
-  std::string workingDirectory;  // empty: the test's own
+  std::vector<std::pair<std::string, std::optional<std::string>>> env{};
+  std::string workingDirectory{};  // empty: the test's own
   int rows = 25;
   int cols = 80;
-  std::string binary;  // empty: depotBinary()
+  std::string binary{};  // empty: depotBinary()
 };
 
 // How the program ended.

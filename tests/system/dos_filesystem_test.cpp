@@ -75,6 +75,19 @@ TEST(DosFilesystem, CurrentAndChangedDirectory) {
   EXPECT_EQ(errorOf([] { changeDirectory("FEHLT"); }), ENOENT);
   tree.writeFile("Daten/Alt/datei");
   EXPECT_EQ(errorOf([] { changeDirectory("DATEI"); }), ENOTDIR);
+
+  {  // The saved directory is found again even after it was renamed meanwhile.
+    SavedWorkingDirectory saved;
+    changeDirectory("C:\\");
+    ASSERT_EQ(rename((tree.path() + "/Daten").c_str(), (tree.path() + "/Neu").c_str()), 0);
+    saved.restore();
+    EXPECT_EQ(currentDirectory(), expected + "\\Neu\\Alt");
+  }
+  {  // Without restore() the way out still goes back.
+    SavedWorkingDirectory saved;
+    changeDirectory("..");
+  }
+  EXPECT_EQ(currentDirectory(), expected + "\\Neu\\Alt");
 }
 
 TEST(DosFilesystem, FindFilesWithMasksAndAttributes) {
@@ -122,7 +135,8 @@ TEST(DosFilesystem, FindFilesWithMasksAndAttributes) {
   // The root has no "..".
   const auto root = names(findFiles("C:\\", 16));
   EXPECT_EQ(std::count(root.begin(), root.end(), "../"), 0);
-  EXPECT_EQ(errorOf([] { findFiles("FEHLT\\*.*", 0); }), ENOENT);
+  EXPECT_TRUE(findFiles("FEHLT\\*.*", 16).empty());  // as DOS: nothing found
+  EXPECT_TRUE(findFiles("..\\Depot.tkt\\*.*", 16).empty());
 }
 
 TEST(DosFilesystem, NamesWithoutCp437FormAreShownReplacedAndStillReachTheirFiles) {

@@ -1,0 +1,303 @@
+#include "toolkit/file_chooser.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+#include "strings/string_helpers.h"
+#include "system/dos_filesystem.h"
+#include "toolkit/field_editor.h"
+
+namespace depot {
+
+namespace {
+
+constexpr int BOX_COL = 6;
+constexpr int BOX_ROW = 4;
+constexpr int BOX_WIDTH = 48;
+constexpr int BOX_HEIGHT = 16;
+constexpr int BOX_ATTR = 112;
+constexpr int SELECTED_ATTR = 7;
+constexpr int GRID_ROWS = 14;
+constexpr int GRID_COLUMNS = 3;
+constexpr int GRID_CELLS = GRID_ROWS * GRID_COLUMNS;
+constexpr int CELL_WIDTH = 12;
+constexpr int MAX_ENTRIES = 100;
+// The title may not run into the corners of the frame.
+constexpr int MAX_TITLE = BOX_WIDTH - 2;
+
+// Gives back the screen under a pop-up on every way out, an exception included.
+class SavedRegion {
+ public:
+  SavedRegion(Console& console, RegionStack& regions, int col, int row, int width, int height)
+      : console_(console), regions_(regions), col_(col), row_(row), width_(width), height_(height) {
+    regions_.saveRegion(console_, col_, row_, width_, height_);
+  }
+  ~SavedRegion() {
+    try {
+      regions_.restoreRegion(console_, col_, row_, width_, height_);
+    } catch (...) {
+      // Only a broken stack discipline gets here, and an exception is already on its way.
+    }
+  }
+  SavedRegion(const SavedRegion&) = delete;
+  SavedRegion& operator=(const SavedRegion&) = delete;
+
+ private:
+  Console& console_;
+  RegionStack& regions_;
+  int col_, row_, width_, height_;
+};
+
+struct ListEntry {
+  std::string name;   // as the directory search reports it: what the path is built from
+  std::string shown;  // directories in capitals, files in small letters
+  std::string cell;   // the 12 characters of its cell
+  bool directory = false;
+};
+
+// A name too long for its cell keeps its start, a "~" and a short extension, so that
+// "jahresabschluss.dpt" reads "jahresa~.dpt"; the entry keeps the whole name for the path.
+std::string cellText(std::string_view name) {
+  if (static_cast<int>(name.size()) <= CELL_WIDTH) {
+    return padRight(name, CELL_WIDTH);
+  }
+  const auto dot = name.find_last_of('.');
+  const std::size_t extension = dot == std::string_view::npos ? 0 : name.size() - dot;
+  if (dot != std::string_view::npos && dot > 0 && extension <= 4) {
+    const std::size_t keep = CELL_WIDTH - 1 - extension;
+    return std::string(name.substr(0, keep)) + "~" + std::string(name.substr(dot));
+  }
+  return std::string(name.substr(0, CELL_WIDTH - 1)) + "~";
+}
+
+bool lessByCodes(const ListEntry& a, const ListEntry& b) {
+  const auto byCode = [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  };
+  if (a.shown != b.shown) {
+    return std::lexicographical_compare(a.shown.begin(), a.shown.end(), b.shown.begin(),
+                                        b.shown.end(), byCode);
+  }
+  return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                      byCode);
+}
+
+// The subdirectories (".." among them, "." not) and the files matching mask, sorted by
+// character codes: ".." first, then names beginning with digits, directories in capitals,
+// files in small letters. Of a directory with more than 100 entries the list keeps the
+// directories first, so that the user can always walk on, then the files in sorted order,
+// as many as fit.
+std::vector<ListEntry> scanDirectory(std::string_view mask) {
+  std::vector<ListEntry> directories;
+  for (const DirectoryEntry& entry : findFiles("*.*", ATTR_DIRECTORY)) {
+    if (entry.attribute == ATTR_DIRECTORY && entry.name != ".") {
+      directories.push_back({entry.name, entry.name, cellText(entry.name), true});
+    }
+  }
+  std::vector<ListEntry> files;
+  for (const DirectoryEntry& entry : findFiles(mask, ATTR_NORMAL)) {
+    const std::string shown = toLower(entry.name);
+    files.push_back({entry.name, shown, cellText(shown), false});
+  }
+  std::sort(directories.begin(), directories.end(), lessByCodes);
+  std::sort(files.begin(), files.end(), lessByCodes);
+  std::vector<ListEntry> list;
+  for (auto* group : {&directories, &files}) {
+    for (ListEntry& entry : *group) {
+      if (static_cast<int>(list.size()) == MAX_ENTRIES)
+        break;
+      list.push_back(std::move(entry));
+    }
+  }
+  std::sort(list.begin(), list.end(), lessByCodes);
+  return list;
+}
+
+std::string pathPrefix() {
+  const std::string directory = currentDirectory();
+  return currentDrive() + ":\\" + directory + (directory.empty() ? "" : "\\");
+}
+
+// " C:\DEPOT\DATEN "; a path too long for the frame keeps its end: " C:\...\DATEN ".
+std::string boxTitle() {
+  std::string title = " " + currentDrive() + ":\\" + currentDirectory() + " ";
+  if (static_cast<int>(title.size()) > MAX_TITLE) {
+    const std::string head = " " + currentDrive() + ":\\...";
+    title = head + title.substr(title.size() - static_cast<std::size_t>(MAX_TITLE) + head.size());
+  }
+  return title;
+}
+
+void drawFrame(Console& console) {
+  drawWindow(console, BOX_COL, BOX_ROW, BOX_WIDTH, BOX_HEIGHT, BOX_ATTR, FRAME_DOUBLE);
+  for (int col : {22, 37}) {
+    console.printAt(col, BOX_ROW, "╤"_cp, BOX_ATTR);
+    for (int row = BOX_ROW + 1; row < BOX_ROW + BOX_HEIGHT - 1; ++row) {
+      console.printAt(col, row, "│"_cp, BOX_ATTR);
+    }
+    console.printAt(col, BOX_ROW + BOX_HEIGHT - 1, "╧"_cp, BOX_ATTR);
+  }
+}
+
+// The grid position of entry m (1-based) when entry first sits in the first cell.
+struct CellPlace {
+  int gridColumn;  // 1 to 3
+  int col;
+  int row;
+};
+CellPlace placeOf(int m, int first) {
+  const int gridColumn = (m - first) / GRID_ROWS + 1;
+  const int gridRow = (m - first) % GRID_ROWS + 1;
+  return {gridColumn, (gridColumn - 1) * 15 + 9, gridRow + BOX_ROW};
+}
+
+class Chooser {
+ public:
+  Chooser(Console& console, RegionStack& regions, std::string& mask)
+      : console_(console), regions_(regions), mask_(mask) {}
+
+  char run(std::string& fileName) {
+    drawFrame(console_);
+    scan();
+    for (;;) {
+      const Key key = select();
+      if (key.ch == KEY_ESC)
+        return KEY_ESC;
+      if (key.ch == KEY_RET) {
+        if (entries_.empty())
+          continue;  // nothing to choose
+        const ListEntry& entry = entries_[static_cast<std::size_t>(m_ - 1)];
+        if (entry.directory) {
+          changeDirectory(entry.name);
+          scan();
+          continue;
+        }
+        fileName = pathPrefix() + entry.name;
+        return KEY_RET;
+      }
+      std::string newMask = mask_;
+      if (promptDialog(console_, regions_, "Directory-Maske", newMask, CELL_WIDTH, KEYBOARD_CHARS,
+                       EXIT_KEYS) == KEY_RET) {
+        mask_ = newMask;
+      }
+      scan();
+    }
+  }
+
+ private:
+  void scan() {
+    if (!title_.empty()) {
+      std::string wipe;
+      for (std::size_t i = 0; i < title_.size(); ++i)
+        wipe += "═"_cp;
+      console_.printAt(titleCol_, BOX_ROW, wipe, BOX_ATTR);
+      console_.printAt(22, BOX_ROW, "╤"_cp, BOX_ATTR);
+      console_.printAt(37, BOX_ROW, "╤"_cp, BOX_ATTR);
+    }
+    title_ = boxTitle();
+    titleCol_ = BOX_COL + (BOX_WIDTH - static_cast<int>(title_.size())) / 2;
+    console_.printAt(titleCol_, BOX_ROW, title_, SELECTED_ATTR);
+
+    entries_ = scanDirectory(mask_);
+    m_ = 1;
+    first_ = 1;
+    drawnFirst_ = 0;
+  }
+
+  std::string cellOf(int m) const {
+    if (m >= 1 && m <= static_cast<int>(entries_.size())) {
+      return entries_[static_cast<std::size_t>(m - 1)].cell;
+    }
+    return std::string(CELL_WIDTH, ' ');
+  }
+
+  // Moves the highlight until a key other than the six movement characters comes, and returns
+  // that key. The movement goes by the character alone, so a typed capital M moves right.
+  Key select() {
+    for (;;) {
+      if (m_ > GRID_CELLS)
+        first_ = m_ - (GRID_CELLS - 1);
+      if (m_ < first_)
+        first_ = m_;
+      if (first_ != drawnFirst_) {
+        for (int i = 0; i < GRID_CELLS; ++i) {
+          const CellPlace place = placeOf(first_ + i, first_);
+          console_.printAt(place.col, place.row, cellOf(first_ + i), BOX_ATTR);
+        }
+        drawnFirst_ = first_;
+      }
+      const CellPlace place = placeOf(m_, first_);
+      console_.printAt(place.col, place.row, cellOf(m_), SELECTED_ATTR);
+      const Key key = console_.waitKey();
+      console_.printAt(place.col, place.row, cellOf(m_), BOX_ATTR);
+
+      switch (key.ch) {
+        case 'M':
+          if (place.gridColumn < GRID_COLUMNS)
+            m_ += GRID_ROWS;
+          break;
+        case 'K':
+          if (place.gridColumn > 1)
+            m_ -= GRID_ROWS;
+          break;
+        case 'P':
+          ++m_;
+          break;
+        case 'H':
+          --m_;
+          break;
+        case 'G':
+          m_ = 1;
+          break;
+        case 'O':
+          m_ = static_cast<int>(entries_.size());
+          break;
+        default:
+          return key;
+      }
+      m_ = std::clamp(m_, 1, std::max(1, static_cast<int>(entries_.size())));
+    }
+  }
+
+  Console& console_;
+  RegionStack& regions_;
+  std::string& mask_;
+  std::vector<ListEntry> entries_;
+  int m_ = 1;
+  int first_ = 1;
+  int drawnFirst_ = 0;
+  std::string title_;
+  int titleCol_ = 0;
+};
+
+}  // namespace
+
+char chooseFile(Console& console, RegionStack& regions, std::string& mask, std::string& fileName) {
+  // Declared in this order, the directory goes back before the screen, on every way out.
+  SavedRegion screen(console, regions, BOX_COL, BOX_ROW, BOX_WIDTH, BOX_HEIGHT);
+  SavedWorkingDirectory startingDirectory;
+  std::string chosen;
+  const char key = Chooser(console, regions, mask).run(chosen);
+  startingDirectory.restore();
+  if (key == KEY_RET)
+    fileName = chosen;
+  return key;
+}
+
+char promptDialog(Console& console, RegionStack& regions, std::string_view title, std::string& text,
+                  int width, std::string_view permitted, std::string_view exitKeys) {
+  const int titleLength = static_cast<int>(title.size());
+  const int boxWidth = titleLength + width + 3 + 4;
+  const int left = 40 - boxWidth / 2;
+  const int top = 22 - 5;
+  SavedRegion screen(console, regions, left, top, boxWidth, 5);
+  drawWindow(console, left, top, boxWidth, 5, BOX_ATTR, FRAME_DOUBLE_SIDES);
+  const int fieldBox = left + titleLength + 3;
+  drawWindow(console, fieldBox, top + 1, width + 2, 3, BOX_ATTR, FRAME_SINGLE);
+  console.printAt(left + 2, top + 2, title, BOX_ATTR);
+  int insertMode = 1;
+  return editField(console, text, fieldBox + 1, top + 2, width, permitted, exitKeys, insertMode,
+                   SELECTED_ATTR);
+}
+
+}  // namespace depot
