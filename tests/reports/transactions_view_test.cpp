@@ -18,8 +18,12 @@ using testing::TestSession;
 constexpr int BLINK_RED = 128 + 12;
 constexpr int YELLOW = 14;
 
-const std::string EMPTY_ROW(
-    "    ║                 │     │          │          │        │         │     ║    "_cp);
+// A table row without data. (A function: clang 14 fails on a string variable initialised
+// straight from a _cp literal.)
+std::string emptyRow() {
+  return std::string(
+      "    ║                 │     │          │          │        │         │     ║    "_cp);
+}
 
 bool runView(TestSession& t, int keys) {
   for (int i = 0; i < keys; ++i) {
@@ -91,7 +95,7 @@ TEST(TransactionsView, LossAndGainRows) {
   // 408 bought, 514 proceeds, 7.25 income: 113.25, 27.8 %.
   EXPECT_EQ(t.console.rowText(9),
             "    ║ Daimler Benz    │   4 │   408.00 │   514.00 │   7.25 │  113.25 │  28 ║    "_cp);
-  EXPECT_EQ(t.console.rowText(10), EMPTY_ROW);
+  EXPECT_EQ(t.console.rowText(10), emptyRow());
   EXPECT_EQ(t.console.rowText(21),
             "    ╚═════════════════╧═════╧══════════╧══════════╧════════╧═════════╧═════╝    "_cp);
   EXPECT_EQ(t.attrAt(8, 7), YELLOW);
@@ -121,7 +125,7 @@ TEST(TransactionsView, ThirteenSalesTwoPages) {
   EXPECT_EQ(t.textAt(8, 7, 15), "Verkauf13      ");
   EXPECT_EQ(t.textAt(8, 25, 3), " 13");
   for (int row = 9; row <= 19; ++row) {
-    EXPECT_EQ(t.console.rowText(row), EMPTY_ROW) << row;
+    EXPECT_EQ(t.console.rowText(row), emptyRow()) << row;
   }
 
   // Three keys in all; the view leaves the portfolio as it was, its working record aside.
@@ -143,7 +147,7 @@ TEST(TransactionsView, IncompleteLastRecordIsNotShown) {
   LoadedPortfolio p(file);
   ASSERT_FALSE(runView(p.t, 0));
   EXPECT_EQ(p.t.textAt(9, 7, 4), "BASF");
-  EXPECT_EQ(p.t.console.rowText(10), EMPTY_ROW);
+  EXPECT_EQ(p.t.console.rowText(10), emptyRow());
 }
 
 TEST(TransactionsView, MissingFileGivesAnEmptyTable) {
@@ -152,7 +156,7 @@ TEST(TransactionsView, MissingFileGivesAnEmptyTable) {
   t.portfolio.fileLoaded = true;
   t.portfolio.fileName = "depot.dpt";
   EXPECT_TRUE(runView(t, 1));
-  EXPECT_EQ(t.console.rowText(8), EMPTY_ROW);
+  EXPECT_EQ(t.console.rowText(8), emptyRow());
   EXPECT_TRUE(dir.exists("depot.tkt"));
 }
 
