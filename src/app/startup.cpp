@@ -4,7 +4,7 @@
 
 namespace depot {
 
-int runApplication(Session& session, bool& fatalError) {
+int runApplication(Session& session, bool& fatalError, const MainLoop& mainLoop) {
   fatalError = false;
   Console& console = session.console;
   console.initConsole();
@@ -13,7 +13,7 @@ int runApplication(Session& session, bool& fatalError) {
   console.clearScreen();
   showTitleScreen(console);
   try {
-    runMainLoop(session);
+    mainLoop(session);
   } catch (const std::exception&) {
     // The cause is neither shown nor logged: the user sees the one screen for every failure.
     handleFatalError(console);

@@ -108,15 +108,34 @@ void useUtf8Locale() {
     std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 
+namespace {
+
+// Refuses, before anything is sent, a terminal that curses cannot drive as a screen.
+void checkTerminalType() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || term[0] == '\0') throw std::runtime_error("TERM is not set");
+  int error = 0;
+  if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+    throw std::runtime_error(std::string("unknown terminal type \"") + term + "\"");
+  }
+  const bool addressable = validString(tigetstr("cup"));
+  del_curterm(cur_term);
+  if (!addressable) {
+    throw std::runtime_error(std::string("the terminal type \"") + term +
+                             "\" cannot place the cursor");
+  }
+}
+
+}  // namespace
+
 TerminalBackend::TerminalBackend() {
   useUtf8Locale();
+  checkTerminalType();
   installHandlers();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     removeHandlers();
-    const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot use the terminal type \"") +
-                             (term != nullptr ? term : "") + "\"");
+    throw std::runtime_error("cannot set up the terminal");
   }
   set_term(screen);
   active_ = true;

@@ -1,8 +1,242 @@
 #include "reports/printer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "console/cp437.h"
+#include "operations/dialog.h"
+#include "reports/escp_interpreter.h"
+#include "reports/pdf_renderer.h"
+#include "strings/string_helpers.h"
+#include "system/run_command.h"
+
 namespace depot {
 
-// Not built yet: the statement goes nowhere.
-void deliverToPrinter(Session&, std::string_view) {}
+namespace {
+
+// Row 23 holds 76 characters from column 3 on.
+constexpr std::size_t STATUS_WIDTH = 76;
+
+struct Outcome {
+  bool ok = true;
+  std::string message;  // CP437
+};
+
+std::string cp(std::string_view literal) {
+  return std::string(literal);
+}
+
+// A path or name from the system, shown in CP437 and cut from the left to `width`.
+std::string shown(std::string_view utf8, std::size_t width) {
+  std::string text = cp437::fromUtf8(utf8);
+  if (text.size() <= width)
+    return text;
+  return "..." + text.substr(text.size() - (width - 3));
+}
+
+std::string fitted(std::string text) {
+  if (text.size() > STATUS_WIDTH)
+    text.resize(STATUS_WIDTH);
+  return text;
+}
+
+std::string reasonFor(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "keine Berechtigung";
+    case ENOENT:
+      return "Verzeichnis nicht gefunden";
+    case ENOTDIR:
+      return cp("Pfad ungültig"_cp);
+    case EISDIR:
+      return "ist ein Verzeichnis";
+    case EROFS:
+      return cp("schreibgeschützt"_cp);
+    case ENOSPC:
+    case EDQUOT:
+      return cp("Datenträger voll"_cp);
+    case ENXIO:
+    case ENODEV:
+      return cp("Gerät nicht bereit"_cp);
+    case EBUSY:
+      return cp("Gerät belegt"_cp);
+    case EIO:
+      return "Ein-/Ausgabefehler";
+    case ENAMETOOLONG:
+      return "Name zu lang";
+    default:
+      return "Fehler " + std::to_string(error);
+  }
+}
+
+// Writes everything and closes; returns 0 or the errno of the first failure.
+int writeAllAndClose(int fd, std::string_view bytes) {
+  int error = 0;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && error == 0)
+    error = errno;
+  return error;
+}
+
+// A file or a device, written raw. O_NONBLOCK only for the open, so that a FIFO nobody reads
+// or a device that is not there gives an error instead of a wait without end.
+Outcome deliverToPath(const std::string& path, std::string_view bytes) {
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    const std::string reason = reasonFor(errno);
+    return {false, fitted(cp("Drucker nicht erreichbar: "_cp) + reason + " (" +
+                          shown(path, STATUS_WIDTH - 29 - reason.size()) + ")")};
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (const int error = writeAllAndClose(fd, bytes); error != 0) {
+    const std::string reason = reasonFor(error);
+    return {false, fitted(cp("Druck abgebrochen: "_cp) + reason + " (" +
+                          shown(path, STATUS_WIDTH - 22 - reason.size()) + ")")};
+  }
+  return {true, fitted(cp("Depotauszug gesendet an "_cp) + shown(path, STATUS_WIDTH - 24))};
+}
+
+std::string commandFailure(const CommandResult& result) {
+  if (!result.started)
+    return cp("Druckbefehl lässt sich nicht starten: "_cp) + reasonFor(result.startError);
+  if (result.timedOut)
+    return "Druckbefehl antwortet nicht und wurde beendet";
+  if (result.signal != 0)
+    return "Druckbefehl abgebrochen (Signal " + std::to_string(result.signal) + ")";
+  if (result.exitStatus == 127)
+    return "Druckbefehl nicht gefunden";
+  std::string text =
+      "Druckbefehl fehlgeschlagen (Status " + std::to_string(result.exitStatus) + ")";
+  const std::string said = firstLine(result.output);
+  if (!said.empty())
+    text += ": " + cp437::fromUtf8(said);
+  return text;
+}
+
+// "|command": the shell runs it with the raw stream on its standard input.
+Outcome deliverToCommand(const std::string& command, std::string_view bytes) {
+  if (command.find_first_not_of(" \t") == std::string::npos) {
+    return {false, "Kein Druckbefehl angegeben (DEPOT_PRINTER)"};
+  }
+  const CommandResult result = runCommand({"/bin/sh", "-c", command}, bytes);
+  if (!result.succeeded())
+    return {false, fitted(commandFailure(result))};
+  return {true, fitted(cp("Depotauszug gesendet an |"_cp) + shown(command, STATUS_WIDTH - 25))};
+}
+
+std::string statementFileName(const CalendarDate& date, int attempt) {
+  char name[64];
+  std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d", date.year, date.month, date.day);
+  std::string text = name;
+  if (attempt > 1)
+    text += "-" + std::to_string(attempt);
+  return text + ".pdf";
+}
+
+// Claims the first free name of the day; an existing file is never touched.
+int createStatementFile(const CalendarDate& date, std::string& name) {
+  for (int attempt = 1; attempt < 10000; ++attempt) {
+    name = statementFileName(date, attempt);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST)
+      return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The printer that `lpstat -d` names as the default, if there is one.
+std::optional<std::string> defaultPrinter() {
+  const CommandResult result =
+      runCommand({"lpstat", "-d"}, {}, {std::chrono::seconds(10), /*cLocale=*/true});
+  if (!result.succeeded())
+    return std::nullopt;
+  const std::string_view marker = "system default destination:";
+  const auto at = result.output.find(marker);
+  if (at == std::string::npos)
+    return std::nullopt;
+  std::string name = firstLine(std::string_view(result.output).substr(at + marker.size()));
+  while (!name.empty() && name.back() == ' ')
+    name.pop_back();
+  if (name.empty())
+    return std::nullopt;
+  return name;
+}
+
+Outcome deliverAsPdf(Session& session, std::string_view bytes) {
+  std::string pdf;
+  try {
+    pdf = renderPdf(escp::interpret(bytes), paperSizeFromEnvironment());
+  } catch (const std::exception& e) {
+    return {false,
+            fitted(cp("Depotauszug lässt sich nicht erzeugen: "_cp) + cp437::fromUtf8(e.what()))};
+  }
+  std::string name;
+  const int fd = createStatementFile(session.clock(), name);
+  if (fd < 0) {
+    return {false, fitted(cp("Depotauszug lässt sich nicht speichern: "_cp) + reasonFor(errno))};
+  }
+  if (const int error = writeAllAndClose(fd, pdf); error != 0) {
+    ::unlink(name.c_str());
+    return {false, fitted(cp("Depotauszug lässt sich nicht speichern: "_cp) + reasonFor(error))};
+  }
+  const std::string saved = "gespeichert: " + shown(name, 40);
+
+  const std::optional<std::string> printer = defaultPrinter();
+  if (!printer)
+    return {true, fitted("Depotauszug " + saved)};
+  printColoredAt(session.console, 23, 3,
+                 padRight(fitted("Depotauszug wird an " + shown(*printer, 30) + " gesendet ..."),
+                          STATUS_WIDTH),
+                 7);
+  session.console.flush();
+  const CommandResult lp = runCommand({"lp", "-d", *printer, "-t", "Depotauszug", name}, {},
+                                      {std::chrono::seconds(60), /*cLocale=*/true});
+  if (!lp.started && lp.startError == ENOENT) {
+    return {false, fitted(cp("Drucken nicht möglich (lp fehlt), Depotauszug "_cp) + saved)};
+  }
+  if (!lp.succeeded()) {
+    return {false, fitted("Drucken auf " + shown(*printer, 20) + " fehlgeschlagen, " + saved)};
+  }
+  return {true, fitted("Depotauszug an " + shown(*printer, 24) + " gesendet, " + saved)};
+}
+
+}  // namespace
+
+void deliverToPrinter(Session& session, std::string_view printerBytes) {
+  const auto& destination = session.printerDestination;
+  Outcome outcome;
+  if (!destination || destination->empty()) {
+    outcome = deliverAsPdf(session, printerBytes);
+  } else if ((*destination)[0] == '|') {
+    outcome = deliverToCommand(destination->substr(1), printerBytes);
+  } else {
+    outcome = deliverToPath(*destination, printerBytes);
+  }
+  if (!outcome.ok) {
+    showStatusError(session.console, outcome.message);
+    return;
+  }
+  printColoredAt(session.console, 23, 3, padRight(outcome.message, STATUS_WIDTH), 7);
+  waitAnyKey(session.console);
+}
 
 }  // namespace depot

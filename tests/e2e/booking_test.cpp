@@ -25,11 +25,11 @@ struct TempDir {
 
 // Past the two title screens to the menu.
 void startAtMenu(PtyTerminal& term) {
-  ASSERT_TRUE(term.waitForText("V 2.1"));
+  ASSERT_TRUE(term.waitForText("V 2.1")) << term.screenText();
   term.send(" ");
-  ASSERT_TRUE(term.waitForTextGone("V 2.1"));
+  ASSERT_TRUE(term.waitForTextGone("V 2.1")) << term.screenText();
   term.send(" ");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>")) << term.screenText();
 }
 
 void typeField(PtyTerminal& term, std::string_view text) {
@@ -45,64 +45,66 @@ TEST(BookingEndToEnd, BuyQuotePayInThenEndAsks) {
   // "Aktien", "Kaufen": two purchases in one go, 1000 and 1000 with no cash to cover them.
   term.send("A");
   term.send("k");
-  ASSERT_TRUE(term.waitForText("Aktien kaufen"));
+  ASSERT_TRUE(term.waitForText("Aktien kaufen")) << term.screenText();
   EXPECT_TRUE(term.screenContains("Stückzahl:"));
   for (std::string_view field : {"Siemens", "10", "95", "50", "01.02.93", "120"}) {
     typeField(term, field);
   }
-  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)"));
+  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)")) << term.screenText();
   term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)"));
+  ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)")) << term.screenText();
   typeField(term, "j");
-  ASSERT_TRUE(term.waitForTextGone("Weitere Käufe ? (J/N)"));
+  ASSERT_TRUE(term.waitForTextGone("Siemens")) << term.screenText();  // the entry box drawn anew
   for (std::string_view field : {"BASF", "5", "200", "0", "02.02.93", ""})
     typeField(term, field);
-  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)"));
+  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)")) << term.screenText();
   term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)"));
+  ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)")) << term.screenText();
   typeField(term, "n");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>")) << term.screenText();
 
   // "Neue Kurse": both holdings in list order, the first with a new quote, the second kept.
   term.send("A");
   term.send("n");
-  ASSERT_TRUE(term.waitForText("Aktienkurse eingeben"));
-  ASSERT_TRUE(term.waitForText("Siemens         :  95"));
+  ASSERT_TRUE(term.waitForText("Aktienkurse eingeben")) << term.screenText();
+  ASSERT_TRUE(term.waitForText("Siemens         :  95")) << term.screenText();
   typeField(term, "120");
-  ASSERT_TRUE(term.waitForText("BASF            :  200"));
+  ASSERT_TRUE(term.waitForText("BASF            :  200")) << term.screenText();
   term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste."));
+  ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste.")) << term.screenText();
   term.send(" ");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>")) << term.screenText();
 
   // "Depot", "Grundkapital": the purchases used up no cash, as there was none; pay 500 in.
   term.send(keys::RIGHT);
   term.send(keys::RIGHT);
   term.send("g");
-  ASSERT_TRUE(term.waitForText("Liquidität verändern"));
+  ASSERT_TRUE(term.waitForText("Liquidität verändern")) << term.screenText();
   EXPECT_TRUE(term.screenContains("Liquidität:     0.0"));
   typeField(term, "500");
-  ASSERT_TRUE(term.waitForText("Soll die Liquidität um  500.0 DM erhöht werden ? (J/N) j"));
+  ASSERT_TRUE(term.waitForText("Soll die Liquidität um  500.0 DM erhöht werden ? (J/N) j"))
+      << term.screenText();
   term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste"));
+  ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste")) << term.screenText();
   term.send(" ");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>")) << term.screenText();
 
   // The cash dialog again shows the payment booked.
   term.send(keys::RIGHT);
   term.send(keys::RIGHT);
   term.send("g");
-  ASSERT_TRUE(term.waitForText("Liquidität:   500.0"));
+  ASSERT_TRUE(term.waitForText("Liquidität:   500.0")) << term.screenText();
   term.send(keys::ENTER);  // an empty amount: the question for 0.0, answered no
-  ASSERT_TRUE(term.waitForText("Soll die Liquidität um    0.0 DM vermindert werden ? (J/N)"));
+  ASSERT_TRUE(term.waitForText("Soll die Liquidität um    0.0 DM vermindert werden ? (J/N)"))
+      << term.screenText();
   typeField(term, "n");
-  ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste"));
+  ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste")) << term.screenText();
   term.send(" ");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>")) << term.screenText();
 
   // "Datei", "Ende": the bookings are not saved, so the program asks.
   term.send("e");
-  ASSERT_TRUE(term.waitForText("Programm trotzdem beenden ? (J/N)"));
+  ASSERT_TRUE(term.waitForText("Programm trotzdem beenden ? (J/N)")) << term.screenText();
   EXPECT_TRUE(term.screenContains("Die letzten Änderungen wurden noch nicht gesichert"));
   typeField(term, "j");
   const auto status = term.waitForExit();

@@ -47,6 +47,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr Millis QUIET_AFTER_MATCH = 20ms;
+
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -250,8 +252,13 @@ bool PtyTerminal::waitUntil(const std::function<bool()>& condition, Millis timeo
   const auto deadline = Clock::now() + timeout;
   pump();
   for (;;) {
-    if (condition())
-      return true;
+    // The program writes a whole update at once, but it reaches us in pieces: once the
+    // condition holds, take in the rest of that update before saying so.
+    if (condition()) {
+      settle(QUIET_AFTER_MATCH, QUIET_AFTER_MATCH * 10);
+      if (condition())
+        return true;
+    }
     const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
     if (left <= 0ms)
       return false;

@@ -120,7 +120,9 @@ class PtyTerminal {
   // Reads until the program has written nothing for `quiet` (at most `timeout` in all).
   void settle(Millis quiet = 150ms, Millis timeout = DEFAULT_TIMEOUT);
 
-  // Waits, reading output, until the condition holds; false when the timeout runs out.
+  // Waits, reading output, until the condition holds; false when the timeout runs out. Once it
+  // holds, the rest of the update that made it true is read too (until 20 ms pass without
+  // output), so that the whole screen can be looked at afterwards.
   bool waitUntil(const std::function<bool()>& condition, Millis timeout = DEFAULT_TIMEOUT);
   // Somewhere on the screen (UTF-8).
   bool waitForText(std::string_view utf8, Millis timeout = DEFAULT_TIMEOUT);

@@ -1,0 +1,93 @@
+#include "reports/pdf_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "reports/print_test_support.h"
+#include "support/temp_directory.h"
+
+namespace depot {
+namespace {
+
+using testing::commandOutput;
+using testing::statementOf;
+using testing::TempDirectory;
+using testing::writeBytes;
+
+std::string renderSample(int holdings, PaperSize paper) {
+  writeBytes("statement.pdf", renderPdf(escp::interpret(statementOf(holdings)), paper));
+  return "statement.pdf";
+}
+
+int pageCount(const std::string& pdf) {
+  std::smatch m;
+  const std::string info = commandOutput("pdfinfo " + pdf);
+  if (!std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")))
+    return -1;
+  return std::stoi(m[1]);
+}
+
+TEST(PdfRenderer, StatementTextCanBeFoundWithItsNumbersAndUmlauts) {
+  TempDirectory dir;
+  const std::string pdf = renderSample(3, PaperSize::A4);
+  const std::string text = commandOutput("pdftotext -layout " + pdf + " -");
+  EXPECT_TRUE(std::regex_search(
+      text,
+      std::regex("║ Aktie 2 +│ 100 │ +412\\.50 │ +12\\.30│ +430\\.00 │ +5\\.00 │ +1097\\.70 │ "
+                 "+3 │ +0\\.00 │ +0 │ 01\\.02\\.93 │ +500\\.00 │ +380\\.00 ║")))
+      << text;
+  EXPECT_NE(text.find("Depotausdruck vom 20.12.93"), std::string::npos);
+  EXPECT_NE(text.find("Liquidität:"), std::string::npos);
+  EXPECT_NE(text.find("Änderung seit 20.12.93"), std::string::npos);
+  EXPECT_NE(text.find("╔═════════════════╤═════╤"), std::string::npos);
+
+  const std::string fonts = commandOutput("pdffonts " + pdf);
+  EXPECT_TRUE(std::regex_search(fonts, std::regex("DejaVuSansMono.*yes +yes +yes"))) << fonts;
+  EXPECT_NE(commandOutput("pdfinfo " + pdf).find("595.276 x 841.89"), std::string::npos);
+}
+
+TEST(PdfRenderer, LongStatementsContinueOnFurtherPages) {
+  TempDirectory dir;
+  // 9 lines before the holdings, 12 printed after them and two control lines: 73 lines for 50
+  // holdings, of which 64 fit an A4 page; the empty control lines at the end need no page.
+  EXPECT_EQ(linesPerPage(PaperSize::A4), 64);
+  EXPECT_EQ(pageCount(renderSample(50, PaperSize::A4)), 2);
+  EXPECT_EQ(pageCount(renderSample(43, PaperSize::A4)), 1);
+  EXPECT_EQ(pageCount(renderSample(44, PaperSize::A4)), 2);
+  const std::string letter = renderSample(50, PaperSize::Letter);
+  EXPECT_NE(commandOutput("pdfinfo " + letter).find("612 x 792"), std::string::npos);
+  EXPECT_EQ(pageCount(letter), 2);
+  // 60 lines to a Letter page: the last holding and the bottom border end the first page.
+  const std::string first = commandOutput("pdftotext -f 1 -l 1 -layout " + letter + " -");
+  const std::string second = commandOutput("pdftotext -f 2 -l 2 -layout " + letter + " -");
+  EXPECT_NE(first.find("Aktie 50 "), std::string::npos);
+  EXPECT_NE(first.find("╚════"), std::string::npos);
+  EXPECT_EQ(second.find("Aktie"), std::string::npos);
+  EXPECT_NE(second.find("Depotbilanz:"), std::string::npos);
+  EXPECT_NE(second.find("Liquidität:"), std::string::npos);
+}
+
+TEST(PdfRenderer, PagesBreakWhenFullAndAtFormFeeds) {
+  std::vector<escp::PrintedLine> lines(7);
+  lines[5].startsNewPage = true;
+  EXPECT_EQ(pageOfEachLine(lines, 3), (std::vector<int>{0, 0, 0, 1, 1, 2, 2}));
+  lines[0].startsNewPage = true;  // a form feed before anything was printed wastes no page
+  EXPECT_EQ(pageOfEachLine(lines, 3)[0], 0);
+}
+
+TEST(PdfRenderer, PaperFollowsTheLocaleTerritory) {
+  struct Case {
+    const char* locale;
+    PaperSize paper;
+  };
+  for (const Case& c :
+       {Case{"en_US.UTF-8", PaperSize::Letter}, Case{"fr_CA", PaperSize::Letter},
+        Case{"es_MX.utf8@x", PaperSize::Letter}, Case{"de_DE.UTF-8", PaperSize::A4},
+        Case{"en_GB", PaperSize::A4}, Case{"C", PaperSize::A4}, Case{"", PaperSize::A4}}) {
+    EXPECT_EQ(paperSizeForLocale(c.locale), c.paper) << c.locale;
+  }
+}
+
+}  // namespace
+}  // namespace depot

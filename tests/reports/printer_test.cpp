@@ -1,0 +1,203 @@
+#include "reports/printer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "console/cp437.h"
+#include "reports/print_test_support.h"
+#include "support/temp_directory.h"
+#include "support/test_session.h"
+#include "system/run_command.h"
+
+namespace depot {
+namespace {
+
+using testing::fileBytes;
+using testing::TempDirectory;
+using testing::TestSession;
+using testing::writeBytes;
+
+namespace fs = std::filesystem;
+
+// Stand-ins for lpstat and lp at the front of PATH, so that no test ever reaches a real printer.
+class FakeSpooler {
+ public:
+  explicit FakeSpooler(const fs::path& dir, bool withLp = true) : bin_(dir / "bin") {
+    fs::create_directories(bin_);
+    const char* path = std::getenv("PATH");
+    oldPath_ = path ? path : "";
+    setenv("PATH", (bin_.string() + (withLp ? ":" + oldPath_ : "")).c_str(), 1);
+    defaultPrinter("");
+    if (withLp)
+      lpExits(0);
+  }
+  FakeSpooler(const FakeSpooler&) = delete;
+  FakeSpooler& operator=(const FakeSpooler&) = delete;
+  ~FakeSpooler() { setenv("PATH", oldPath_.c_str(), 1); }
+
+  void defaultPrinter(const std::string& name) {
+    script("lpstat", name.empty() ? "echo 'no system default destination'"
+                                  : "echo 'system default destination: " + name + "'");
+  }
+  void lpExits(int status) {
+    script("lp", "echo \"$@\" > \"" + (bin_ / "lp-args").string() +
+                     "\"; echo lp: kaputt >&2; exit " + std::to_string(status));
+  }
+  std::string lpArguments() const { return fileBytes(bin_ / "lp-args"); }
+
+ private:
+  void script(const std::string& name, const std::string& body) {
+    writeBytes(bin_ / name, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(bin_ / name, fs::perms::owner_all);
+  }
+  fs::path bin_;
+  std::string oldPath_;
+};
+
+struct Printing : ::testing::Test {
+  TempDirectory dir;
+  TestSession t;
+  std::string stream = testing::statementOf(2);
+
+  void deliverTo(std::optional<std::string> destination) {
+    t.session.printerDestination = std::move(destination);
+    t.keys.type("x");
+    deliverToPrinter(t.session, stream);
+    EXPECT_EQ(t.keys.keysLeft(), 0u) << "waits for one key";
+  }
+  std::string status() const {
+    std::string row = t.textAt(23, 3, 76);
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+  }
+  void expectError(std::string_view start) {
+    EXPECT_EQ(status().substr(0, start.size()), start) << status();
+    EXPECT_EQ(t.attrAt(23, 3), 4);
+    EXPECT_EQ(t.keys.beeps(), 1);
+  }
+};
+
+TEST_F(Printing, RawFileGetsTheStreamByteForByteAndIsReplaced) {
+  writeBytes("LPT1.PRN", std::string(20000, 'x'));
+  deliverTo("LPT1.PRN");
+  EXPECT_EQ(fileBytes("LPT1.PRN"), stream);
+  EXPECT_EQ(status(), "Depotauszug gesendet an LPT1.PRN");
+  EXPECT_EQ(t.attrAt(23, 3), 7);
+  EXPECT_EQ(t.keys.beeps(), 0);
+}
+
+TEST_F(Printing, CommandReceivesTheStreamOnItsInput) {
+  deliverTo("|cat > piped.prn");
+  EXPECT_EQ(fileBytes("piped.prn"), stream);
+  EXPECT_EQ(status(), "Depotauszug gesendet an |cat > piped.prn");
+}
+
+TEST_F(Printing, CommandThatStopsReadingEndsCleanly) {
+  stream = std::string(1 << 20, 'x');  // far more than a pipe holds
+  deliverTo("|head -c 10 > head.prn");
+  EXPECT_EQ(fileBytes("head.prn"), std::string(10, 'x'));
+  EXPECT_EQ(t.keys.beeps(), 0) << status();
+}
+
+TEST_F(Printing, DestinationsThatCannotBeWrittenGiveARedMessageAndReturn) {
+  struct Case {
+    const char* destination;
+    std::string message;
+  };
+  fs::create_directory("ordner");
+  const std::vector<Case> cases = {
+      {"fehlt/LPT1.PRN", "Drucker nicht erreichbar: Verzeichnis nicht gefunden (fehlt/LPT1.PRN)"},
+      {"ordner", "Drucker nicht erreichbar: ist ein Verzeichnis (ordner)"},
+      {"/dev/full", std::string("Druck abgebrochen: Datenträger voll (/dev/full)"_cp)},
+      {"|exit 3", "Druckbefehl fehlgeschlagen (Status 3)"},
+      {"|echo 'kein Papier' >&2; exit 1", "Druckbefehl fehlgeschlagen (Status 1): kein Papier"},
+      {"|kein-solcher-befehl-da", "Druckbefehl nicht gefunden"},
+      {"|kill -9 $$", "Druckbefehl abgebrochen (Signal 9)"},
+      {"|", "Kein Druckbefehl angegeben (DEPOT_PRINTER)"},
+  };
+  for (const auto& c : cases) {
+    TestSession fresh;
+    fresh.session.printerDestination = c.destination;
+    fresh.keys.type("x");
+    deliverToPrinter(fresh.session, stream);
+    const std::string row = fresh.textAt(23, 3, static_cast<int>(c.message.size()));
+    EXPECT_EQ(row, c.message) << c.destination;
+    EXPECT_EQ(fresh.attrAt(23, 3), 4) << c.destination;
+    EXPECT_EQ(fresh.keys.beeps(), 1) << c.destination;
+    EXPECT_EQ(fresh.keys.keysLeft(), 0u) << c.destination;
+  }
+  EXPECT_FALSE(fs::exists("fehlt"));
+}
+
+TEST_F(Printing, UnsetWritesADatedPdfAndNeverOverwrites) {
+  FakeSpooler spooler(dir.path());
+  writeBytes("Depotauszug-1993-12-20-2.pdf", "keep");
+  deliverTo(std::nullopt);
+  EXPECT_EQ(status(), "Depotauszug gespeichert: Depotauszug-1993-12-20.pdf");
+  EXPECT_EQ(fileBytes("Depotauszug-1993-12-20.pdf").substr(0, 5), "%PDF-");
+  deliverTo(std::nullopt);
+  EXPECT_EQ(status(), "Depotauszug gespeichert: Depotauszug-1993-12-20-3.pdf");
+  EXPECT_EQ(fileBytes("Depotauszug-1993-12-20-2.pdf"), "keep");
+  EXPECT_TRUE(fs::exists("Depotauszug-1993-12-20-3.pdf"));
+  EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "bin" / "lp-args")) << "no default printer, no lp";
+}
+
+TEST_F(Printing, PdfGoesToTheDefaultPrinterWithLp) {
+  FakeSpooler spooler(dir.path());
+  spooler.defaultPrinter("Buero");
+  deliverTo(std::nullopt);
+  EXPECT_EQ(status(), "Depotauszug an Buero gesendet, gespeichert: Depotauszug-1993-12-20.pdf");
+  EXPECT_EQ(spooler.lpArguments(), "-d Buero -t Depotauszug Depotauszug-1993-12-20.pdf\n");
+}
+
+TEST_F(Printing, FailingLpKeepsThePdf) {
+  FakeSpooler spooler(dir.path());
+  spooler.defaultPrinter("Buero");
+  spooler.lpExits(1);
+  deliverTo(std::nullopt);
+  expectError("Drucken auf Buero fehlgeschlagen, gespeichert: Depotauszug-1993-12-20.pdf");
+  EXPECT_TRUE(fs::exists("Depotauszug-1993-12-20.pdf"));
+}
+
+TEST_F(Printing, MissingLpKeepsThePdf) {
+  FakeSpooler spooler(dir.path(), /*withLp=*/false);
+  spooler.defaultPrinter("Buero");
+  deliverTo(std::nullopt);
+  expectError(
+      std::string(
+          "Drucken nicht möglich (lp fehlt), Depotauszug gespeichert: Depotauszug-1993-12-20.pdf"_cp)
+          .substr(0, 76));
+  EXPECT_TRUE(fs::exists("Depotauszug-1993-12-20.pdf"));
+}
+
+TEST_F(Printing, PdfThatCannotBeSavedGivesARedMessage) {
+  FakeSpooler spooler(dir.path());
+  fs::create_directory("weg");
+  fs::current_path("weg");
+  fs::remove("../weg");  // the working directory is gone: nothing can be created in it
+  deliverTo(std::nullopt);
+  expectError(std::string("Depotauszug lässt sich nicht speichern: Verzeichnis nicht gefunden"_cp));
+}
+
+TEST(RunCommand, AHangingCommandIsStoppedWithEverythingItStarted) {
+  const auto start = std::chrono::steady_clock::now();
+  const CommandResult result =
+      runCommand({"/bin/sh", "-c", "sleep 30 & sleep 30"}, "", {std::chrono::milliseconds(300)});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_FALSE(result.succeeded());
+}
+
+TEST(RunCommand, InputAndOutputPassThroughPipes) {
+  const CommandResult result = runCommand({"tr", "a-z", "A-Z"}, "depot\n");
+  EXPECT_TRUE(result.succeeded());
+  EXPECT_EQ(result.output, "DEPOT\n");
+  const CommandResult missing = runCommand({"kein-solches-programm"}, "");
+  EXPECT_FALSE(missing.started);
+  EXPECT_EQ(missing.startError, ENOENT);
+}
+
+}  // namespace
+}  // namespace depot
