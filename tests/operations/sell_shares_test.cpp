@@ -220,6 +220,24 @@ TEST_F(SellSharesTest, FailedAppendBooksNothing) {
   EXPECT_EQ(dir.list(), std::vector<std::string>{"Depot.tkt"});
 }
 
+// A portfolio that already has a name keeps it when its transactions file cannot be created.
+TEST_F(SellSharesTest, FailedAppendKeepsAGivenName) {
+  const std::string name = dir.dosPath() + "\\FEHLT\\KONTO.dpt";  // no such directory
+  portfolio.fileName = name;
+  portfolio.appendHolding(makeHolding("BASF", 20, 50));
+  t.keys.enter();
+  typeSale("20", "60", "0");
+  t.keys.key('x');
+  sellShares(t.session);
+  EXPECT_EQ(t.attrAt(23, 3), 4);
+  EXPECT_EQ(portfolio.fileName, name);
+  EXPECT_EQ(portfolio.holdingCount, 1);
+  EXPECT_EQ(portfolio.cash, 1000.0f);
+  EXPECT_FALSE(portfolio.changed);
+  EXPECT_TRUE(dir.list().empty());
+  EXPECT_EQ(t.keys.keysLeft(), 0u);
+}
+
 TEST_F(SellSharesTest, NoHoldingsOnlyTellsSo) {
   t.keys.key('x');
   sellShares(t.session);
