@@ -107,10 +107,11 @@ TEST_F(Printing, DestinationsThatCannotBeWrittenGiveARedMessageAndReturn) {
     std::string message;
   };
   fs::create_directory("ordner");
+  constexpr std::string_view DISK_FULL = "Druck abgebrochen: Datenträger voll (/dev/full)"_cp;
   const std::vector<Case> cases = {
       {"fehlt/LPT1.PRN", "Drucker nicht erreichbar: Verzeichnis nicht gefunden (fehlt/LPT1.PRN)"},
       {"ordner", "Drucker nicht erreichbar: ist ein Verzeichnis (ordner)"},
-      {"/dev/full", std::string("Druck abgebrochen: Datenträger voll (/dev/full)"_cp)},
+      {"/dev/full", std::string(DISK_FULL)},
       {"|exit 3", "Druckbefehl fehlgeschlagen (Status 3)"},
       {"|echo 'kein Papier' >&2; exit 1", "Druckbefehl fehlgeschlagen (Status 1): kein Papier"},
       {"|kein-solcher-befehl-da", "Druckbefehl nicht gefunden"},
