@@ -144,11 +144,14 @@ Outcome deliverToCommand(const std::string& command, std::string_view bytes) {
 
 std::string statementFileName(const CalendarDate& date, int attempt) {
   char name[64];
-  std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d", date.year, date.month, date.day);
-  std::string text = name;
-  if (attempt > 1)
-    text += "-" + std::to_string(attempt);
-  return text + ".pdf";
+  if (attempt > 1) {
+    std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d-%d.pdf", date.year, date.month,
+                  date.day, attempt);
+  } else {
+    std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d.pdf", date.year, date.month,
+                  date.day);
+  }
+  return name;
 }
 
 // Claims the first free name of the day; an existing file is never touched.
