@@ -91,3 +91,24 @@ std::string withBlanks(std::string_view text, int count) {
 }
 
 }  // namespace depot
+
+namespace depot {
+
+void blankRows(Console& console, int firstRow, int lastRow, int col) {
+  for (int row = firstRow; row <= lastRow; ++row) {
+    console.locate(row, col);
+    console.printText(std::string(75, ' '), true);
+  }
+}
+
+bool confirmEntries(Console& console, int answerCol, int trailingBlanks) {
+  printTextAt(console, 23, 3, withBlanks("Alle Eingaben korrekt ? (J/N)", trailingBlanks));
+  return !isNo(askYesNo(console, answerCol, 23, "j"));
+}
+
+void promptAnyKey(Console& console, int trailingBlanks) {
+  printTextAt(console, 23, 3, withBlanks("Weiter mit beliebiger Taste.", trailingBlanks));
+  waitAnyKey(console);
+}
+
+}  // namespace depot

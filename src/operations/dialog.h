@@ -66,3 +66,18 @@ double stopLossFor(float quote);
 std::string withBlanks(std::string_view text, int count);
 
 }  // namespace depot
+
+namespace depot {
+
+// Blanks rows firstRow to lastRow from column col on with 75 blanks each, in the current colours.
+void blankRows(Console& console, int firstRow, int lastRow, int col);
+
+// "Alle Eingaben korrekt ? (J/N)" at row 23, column 3, followed by trailingBlanks blanks, with the
+// answer field at column answerCol pre-filled "j". False only for "n" or "N".
+bool confirmEntries(Console& console, int answerCol, int trailingBlanks);
+
+// "Weiter mit beliebiger Taste." at row 23, column 3, followed by trailingBlanks blanks; then a
+// key.
+void promptAnyKey(Console& console, int trailingBlanks);
+
+}  // namespace depot

@@ -12,7 +12,8 @@ class Writer {
   explicit Writer(PositionBytes& out) : out_(out) {}
   template <std::size_t N>
   void text(const TextField<N>& field) {
-    for (char ch : field) out_[at_++] = static_cast<std::uint8_t>(ch);
+    for (char ch : field)
+      out_[at_++] = static_cast<std::uint8_t>(ch);
   }
   void int16(std::int16_t value) { unsigned16(static_cast<std::uint16_t>(value)); }
   void single(float value) {
@@ -35,7 +36,8 @@ class Reader {
   explicit Reader(std::span<const std::uint8_t, POSITION_SIZE> in) : in_(in) {}
   template <std::size_t N>
   void text(TextField<N>& field) {
-    for (char& ch : field) ch = static_cast<char>(in_[at_++]);
+    for (char& ch : field)
+      ch = static_cast<char>(in_[at_++]);
   }
   void int16(std::int16_t& value) { value = static_cast<std::int16_t>(unsigned16()); }
   void single(float& value) {

@@ -46,7 +46,8 @@ std::string fieldText(const TextField<N>& field) {
 // Stores text padded with blanks, or cut, to the field's length.
 template <std::size_t N>
 void setField(TextField<N>& field, std::string_view text) {
-  for (std::size_t i = 0; i < N; ++i) field[i] = i < text.size() ? text[i] : ' ';
+  for (std::size_t i = 0; i < N; ++i)
+    field[i] = i < text.size() ? text[i] : ' ';
 }
 
 }  // namespace depot

@@ -184,7 +184,7 @@ std::string baseOf(const std::string& posixPath) {
 }
 
 // A symbolic link keeps pointing at the file it names: the replacement goes to its target.
-std::string followLink(const std::string& posixPath) {
+std::string followLinkOf(const std::string& posixPath) {
   struct stat info {};
   if (lstat(posixPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     std::unique_ptr<char, decltype(&std::free)> target(realpath(posixPath.c_str(), nullptr),
@@ -454,16 +454,6 @@ std::string readWholeFile(std::string_view dosPath) {
 
 namespace {
 
-void syncDirectoryOf(const std::string& posixPath) {
-  const std::string dir = parentOf(posixPath);
-  FileDescriptor handle(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (handle.get() < 0)
-    failErrno("cannot open " + dir);
-  if (fsync(handle.get()) != 0)
-    failErrno("cannot flush " + dir);
-  handle.close(dir);
-}
-
 // A replacement keeps the permissions of the file it replaces; a new file gets the usual ones.
 mode_t modeForReplacing(const std::string& posixTarget) {
   struct stat info {};
@@ -487,8 +477,22 @@ void writeAndClose(FileDescriptor& file, const std::string& posixPath, std::stri
 
 }  // namespace
 
+void syncDirectoryOf(const std::string& posixPath) {
+  const std::string dir = parentOf(posixPath);
+  FileDescriptor handle(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (handle.get() < 0)
+    failErrno("cannot open " + dir);
+  if (fsync(handle.get()) != 0)
+    failErrno("cannot flush " + dir);
+  handle.close(dir);
+}
+
 std::string replacementTarget(std::string_view dosPath) {
-  return followLink(resolvePath(dosPath));
+  return followLinkOf(resolvePath(dosPath));
+}
+
+std::string linkTarget(const std::string& posixPath) {
+  return followLinkOf(posixPath);
 }
 
 std::string temporaryPathFor(const std::string& posixTarget, std::string_view tag) {
@@ -503,10 +507,14 @@ void writeFileDurably(const std::string& posixPath, std::string_view content,
   writeAndClose(file, posixPath, content, posixTarget);
 }
 
-void renameDurably(const std::string& fromPosix, const std::string& toPosix) {
+void renameFile(const std::string& fromPosix, const std::string& toPosix) {
   if (std::rename(fromPosix.c_str(), toPosix.c_str()) != 0) {
     failErrno("cannot rename " + fromPosix + " to " + toPosix);
   }
+}
+
+void renameDurably(const std::string& fromPosix, const std::string& toPosix) {
+  renameFile(fromPosix, toPosix);
   syncDirectoryOf(toPosix);
 }
 

@@ -87,14 +87,20 @@ bool fileExists(std::string_view dosPath);
 // take POSIX paths.
 // The resolved POSIX path that a replacement of dosPath writes (a symbolic link's target).
 std::string replacementTarget(std::string_view dosPath);
+// The file a symbolic link points at; any other path unchanged.
+std::string linkTarget(const std::string& posixPath);
 // A hidden name beside posixTarget (".name.tag"), the same one on every call.
 std::string temporaryPathFor(const std::string& posixTarget, std::string_view tag);
 // Creates or truncates posixPath, writes content, gives it posixTarget's permissions and flushes
 // it to disk.
 void writeFileDurably(const std::string& posixPath, std::string_view content,
                       const std::string& posixTarget);
-// Renames and flushes the directory, so the new name survives a crash.
+// Renames (replacing toPosix); renameDurably then flushes the directory, so that the new name
+// survives a crash.
+void renameFile(const std::string& fromPosix, const std::string& toPosix);
 void renameDurably(const std::string& fromPosix, const std::string& toPosix);
+// Flushes the directory that holds posixPath, so that the names in it survive a crash.
+void syncDirectoryOf(const std::string& posixPath);
 bool pathExists(const std::string& posixPath);
 void removeIfPresent(const std::string& posixPath);
 

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+
+#include "e2e/pty_terminal.h"
+#include "portfolio/position.h"
+
+namespace depot::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program's working directory, removed afterwards.
+struct WorkDirectory {
+  fs::path path;
+  WorkDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "depot-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~WorkDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+std::string readBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Position recordAt(const std::string& bytes, std::size_t k) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + (k - 1) * POSITION_SIZE;
+  return decodePosition(std::span<const std::uint8_t, POSITION_SIZE>(data, POSITION_SIZE));
+}
+
+constexpr std::string_view MAIN_STATUS = "Auswahl mit den Cursortasten und <RET>";
+
+// Opens "Aktien" from the main menu and picks the item by its key.
+void openStockItem(PtyTerminal& term, char itemKey) {
+  ASSERT_TRUE(term.waitForText(MAIN_STATUS));
+  term.send('A');
+  ASSERT_TRUE(term.waitForText("Kursziele ändern"));
+  term.send(itemKey);
+}
+
+void sell(PtyTerminal& term, std::string_view quantity, std::string_view price,
+          std::string_view expenses) {
+  openStockItem(term, 'v');
+  ASSERT_TRUE(term.waitForText("Aktien verkaufen"));
+  ASSERT_TRUE(term.waitForText("Siemens"));
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText("Stückzahl:"));
+  for (std::string_view field : {quantity, price, expenses}) {
+    term.type(field);
+    term.send(keys::ENTER);
+  }
+  ASSERT_TRUE(term.waitForText("Verkaufsdatum:"));
+  term.send(keys::ENTER);  // today
+  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)"));
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText("Spekulationssteuer beachten !!"));
+}
+
+TEST(Selling, BuySellPartThenTheRestLeavesTwoTransactions) {
+  WorkDirectory dir;
+  PtyTerminal term({.workingDirectory = dir.path.string()});
+  ASSERT_TRUE(term.waitForText("V 2.1"));
+  term.send('x');
+  ASSERT_TRUE(term.waitForTextGone("V 2.1"));
+  term.settle();
+  term.send('x');
+
+  openStockItem(term, 'k');
+  ASSERT_TRUE(term.waitForText("Aktien kaufen"));
+  for (std::string_view field : {"Siemens", "100", "10", "30"}) {
+    term.type(field);
+    term.send(keys::ENTER);
+  }
+  ASSERT_TRUE(term.waitForText("Kaufdatum:"));
+  term.send(keys::ENTER);  // today
+  term.type("15");
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)"));
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)"));
+  term.type("n");
+  term.send(keys::ENTER);
+
+  sell(term, "40", "12", "15");
+  EXPECT_TRUE(term.screenContains("412.00"));
+  EXPECT_TRUE(term.screenContains("465.00"));
+  EXPECT_TRUE(term.screenContains("12.86"));
+  ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste."));
+  term.send('x');
+
+  sell(term, "60", "13", "5");
+  EXPECT_TRUE(term.screenContains("618.00"));
+  EXPECT_TRUE(term.screenContains("775.00"));
+  ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste."));
+  term.send('x');
+
+  // The transactions file holds both sales already, without any save.
+  const std::string bytes = readBytes(dir.path / "Depot.tkt");
+  ASSERT_EQ(bytes.size(), 2 * POSITION_SIZE);
+  const Position first = recordAt(bytes, 1);
+  const Position second = recordAt(bytes, 2);
+  EXPECT_EQ(fieldText(first.name), "Siemens        ");
+  EXPECT_EQ(first.quantity, 40);
+  EXPECT_EQ(first.buyPrice, 10.0f);
+  EXPECT_EQ(first.buyExpenses, 12.0f);
+  EXPECT_EQ(first.currentQuote, 12.0f);
+  EXPECT_EQ(first.saleExpenses, 15.0f);
+  EXPECT_EQ(first.targetPrice, 15.0f);
+  EXPECT_EQ(fieldText(first.saleDate), fieldText(first.buyDate));  // both today
+  EXPECT_EQ(fieldText(second.name), "Siemens        ");
+  EXPECT_EQ(second.quantity, 60);
+  EXPECT_EQ(second.buyExpenses, 18.0f);
+  EXPECT_EQ(second.currentQuote, 13.0f);
+  EXPECT_EQ(second.saleExpenses, 5.0f);
+
+  // Nothing is left to sell.
+  openStockItem(term, 'v');
+  ASSERT_TRUE(term.waitForText("Es sind keine Aktien im Depot"));
+  term.send('x');
+
+  // "Ende" asks because of the unsaved changes.
+  ASSERT_TRUE(term.waitForText(MAIN_STATUS));
+  term.send('e');
+  ASSERT_TRUE(term.waitForText("Programm trotzdem beenden ? (J/N)"));
+  term.type("j");
+  term.send(keys::ENTER);
+  const auto status = term.waitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0}));
+  EXPECT_EQ(readBytes(dir.path / "Depot.tkt"), bytes);
+  EXPECT_FALSE(fs::exists(dir.path / "Depot.dpt"));
+}
+
+}  // namespace
+}  // namespace depot::e2e

@@ -1,0 +1,143 @@
+// "Drucken" through the real program: one purchase, then the statement goes to the file that
+// DEPOT_PRINTER names, byte for byte.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "e2e/pty_terminal.h"
+
+namespace depot::e2e {
+namespace {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "depot-print-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+std::string todayText() {
+  time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  char text[16];
+  strftime(text, sizeof text, "%d.%m.%y", &local);
+  return text;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string times(std::string_view piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += piece;
+  }
+  return text;
+}
+
+std::string blanks(int count) {
+  return std::string(static_cast<std::size_t>(count), ' ');
+}
+
+// The statement of a fresh portfolio after buying 10 Siemens at 500 with 25 expenses and a
+// target of 600, the cost paid in as capital: valued at 10 x 500 x 0.985 = 4925.00, a loss of
+// 100.00 (-1.99 %), stop-loss 445.00; nothing loaded, so the change repeats the current values.
+std::string expectedStatement(const std::string& today) {
+  auto balance = [](std::string label, std::string now, std::string change) {
+    return blanks(11) + "║ " + label + now + "    ║" + blanks(10) + "║ " + label + change + "    ║";
+  };
+  std::vector<std::string> lines{
+      std::string("\x1bw\x01", 3),
+      "\x1b\x0e",
+      blanks(24) + "Depotausdruck vom " + today,
+      std::string("\x1bw\x00", 3),
+      "\x1b\x0f",
+      std::string("\x1bU\x01", 3),
+      "     ╔═════════════════╤═════╤══════════╤═══════╤══════════╤════════╤═════════╤═════╤"
+      "═════════╤═════╤══════════╤══════════╤══════════╗",
+      "     ║ Aktie           │ STK │ Kaufkurs │ Spesen│ Akt.Kurs │ Divid. │ Gewinn  │  %  │"
+      " Änderung│  %  │ Kaufdatum│ Kursziel │ Stoploss ║",
+      "     ╠═════════════════╪═════╪══════════╪═══════╪══════════╪════════╪═════════╪═════╪"
+      "═════════╪═════╪══════════╪══════════╪══════════╣",
+      "     ║ Siemens         │  10 │   500.00 │  25.00│   500.00 │   0.00 │ -100.00 │  -2 │"
+      "    0.00 │   0 │ 01.02.93 │   600.00 │   445.00 ║",
+      "     ╚═════════════════╧═════╧══════════╧═══════╧══════════╧════════╧═════════╧═════╧"
+      "═════════╧═════╧══════════╧══════════╧══════════╝",
+      "",
+      "",
+      blanks(25) + "Depotbilanz:" + blanks(31) + "Änderung seit " + today,
+      blanks(11) + "╔" + times("═", 40) + "╗" + blanks(10) + "╔" + times("═", 40) + "╗" + blanks(7),
+      balance("Eingezahltes Kapital:   ", "    5025.00", "    5025.00"),
+      balance("Kurswert:               ", "    4925.00", "    4925.00"),
+      balance("Liquidität:             ", "       0.00", "       0.00"),
+      balance("Depotwert:              ", "    4925.00", "    4925.00"),
+      balance("Gewinn / Verlust:       ", "    -100.00", "    -100.00"),
+      balance("Gewinn / Verlust in % : ", "      -1.99", "           "),
+      blanks(11) + "╚" + times("═", 40) + "╝" + blanks(10) + "╚" + times("═", 40) + "╝" + blanks(7),
+      "\x12",
+      std::string("\x1bU\x00", 3),
+  };
+  std::string bytes;
+  for (const std::string& line : lines) {
+    bytes += cp437::fromUtf8(line) + "\r\n";
+  }
+  return bytes;
+}
+
+void typeField(PtyTerminal& term, std::string_view text) {
+  term.type(text);
+  term.send(keys::ENTER);
+}
+
+TEST(StatementEndToEnd, DruckenWritesTheStatementToThePrinterFile) {
+  TempDir dir;
+  const std::string printerFile = dir.path + "/drucker.prn";
+  const std::string dayBefore = todayText();
+  PtyTerminal term({.env = {{"DEPOT_PRINTER", printerFile}}, .workingDirectory = dir.path});
+  ASSERT_TRUE(term.waitForText("V 2.1"));
+  term.send(" ");
+  ASSERT_TRUE(term.waitForTextGone("V 2.1"));
+  term.send(" ");
+  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+
+  term.send("A");
+  term.send("k");
+  ASSERT_TRUE(term.waitForText("Aktien kaufen"));
+  for (std::string_view field : {"Siemens", "10", "500", "25", "01.02.93", "600"}) {
+    typeField(term, field);
+  }
+  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)"));
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)"));
+  typeField(term, "n");
+  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+
+  // "Depot", "Drucken".
+  term.send(keys::RIGHT);
+  term.send(keys::RIGHT);
+  term.send("d");
+  const std::string expected = expectedStatement(dayBefore);
+  term.waitUntil([&] { return readFile(printerFile).size() >= expected.size(); });
+  if (todayText() != dayBefore) {
+    GTEST_SKIP() << "the date changed while the test ran";
+  }
+  EXPECT_EQ(readFile(printerFile), expected);
+}
+
+}  // namespace
+}  // namespace depot::e2e

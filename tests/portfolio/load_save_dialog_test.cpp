@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+#include "console/cp437.h"
+#include "portfolio/portfolio_files.h"
+#include "strings/string_helpers.h"
+#include "support/temp_directory.h"
+#include "support/test_session.h"
+#include "system/dos_filesystem.h"
+
+namespace depot {
+namespace {
+
+using testing::makeHolding;
+using testing::TempDirectory;
+using testing::TestSession;
+
+std::string recordsOf(int count) {
+  std::string bytes;
+  for (int k = 0; k < count; ++k) {
+    Position p = makeHolding("Aktie " + std::to_string(k), 10 + k, 12.5f);
+    p.name[13] = '\0';
+    p.reserved = static_cast<std::int16_t>(-2 - k);  // offsets 57-58, not interpreted
+    const PositionBytes record = encodePosition(p);
+    bytes.append(record.begin(), record.end());
+  }
+  return bytes;
+}
+
+const std::string BALANCES = " 1500.5        10000         2000          -120         01.12.93\r\n";
+
+struct LoadSaveTest : ::testing::Test {
+  TempDirectory tree;
+  TestSession t;
+  std::string here = "C:\\" + currentDirectory();
+};
+
+TEST_F(LoadSaveTest, LoadReadsTheChosenHoldingsAndBalancesAndTakesTheBaseline) {
+  const std::string records = recordsOf(2);
+  tree.writeFile("Depot.dpt", records + "x");  // 135 bytes: a stray byte after 2 records
+  tree.writeFile("Depot.mem", BALANCES);
+  tree.writeFile("anders.tkt");
+  t.keys.extended(SCAN_DOWN).enter();  // ".." then "depot.dpt"
+  loadPortfolio(t.session);
+
+  EXPECT_EQ(t.textAt(2, 58, 11), "Datei laden");
+  EXPECT_EQ(t.textAt(23, 3, 41), "Auswahl mit Cursortasten, Laden mit <RET>");
+  const Portfolio& p = t.portfolio;
+  ASSERT_EQ(p.holdingCount, 2);
+  for (int k = 1; k <= 2; ++k) {
+    const PositionBytes back = encodePosition(p.holding(k));
+    EXPECT_EQ(std::string(back.begin(), back.end()), records.substr((k - 1) * 67u, 67)) << k;
+  }
+  EXPECT_EQ(p.cash, 1500.5f);
+  EXPECT_EQ(p.paidInCapital, 10000);
+  EXPECT_EQ(p.marketValue, 2000);
+  EXPECT_EQ(p.gainLoss, -120);
+  EXPECT_EQ(p.baselineCash, 1500.5f);
+  EXPECT_EQ(p.baselinePaidInCapital, 10000);
+  EXPECT_EQ(p.baselineMarketValue, 2000);
+  EXPECT_EQ(p.baselineGainLoss, -120);
+  EXPECT_EQ(p.baselineDate, "01.12.93");
+  EXPECT_TRUE(p.fileLoaded);
+  EXPECT_FALSE(p.changed);
+  EXPECT_EQ(p.fileName, here + "\\Depot.dpt");
+
+  // Saved again, the records come back byte for byte (and the stray byte is gone).
+  writePortfolioFiles(p, p.fileName, "20.12.93");
+  EXPECT_EQ(tree.readFile("Depot.dpt"), records);
+}
+
+TEST_F(LoadSaveTest, UnsavedChangesAskFirst) {
+  tree.writeFile("Depot.dpt", recordsOf(1));
+  tree.writeFile("Depot.mem", BALANCES);
+  t.portfolio.changed = true;
+  t.portfolio.appendHolding(makeHolding("Eigene", 1, 1));
+  t.keys.type("n").enter();
+  loadPortfolio(t.session);
+  EXPECT_EQ(t.textAt(12, 4, 50), "Die letzten Änderungen wurden noch nicht gesichert"_cp);
+  EXPECT_EQ(t.attrAt(12, 4), 128 + 12);  // blinking light red
+  EXPECT_EQ(t.textAt(23, 3, 33), "Trotzdem neue Datei laden ? (J/N)");
+  EXPECT_EQ(t.keys.beeps(), 1);
+  EXPECT_EQ(t.portfolio.holdingCount, 1);
+
+  t.keys.enter().esc();  // any answer but N goes on; Esc in the chooser gives up
+  loadPortfolio(t.session);
+  EXPECT_EQ(t.portfolio.holdingCount, 1);
+  EXPECT_TRUE(t.portfolio.changed);
+  EXPECT_EQ(t.portfolio.fileName, "");
+
+  t.keys.type("j").enter().extended(SCAN_DOWN).enter();
+  loadPortfolio(t.session);
+  EXPECT_EQ(t.portfolio.holdingCount, 1);
+  EXPECT_FALSE(t.portfolio.changed);
+  EXPECT_EQ(t.keys.keysLeft(), 0u);
+}
+
+TEST_F(LoadSaveTest, AHoldingsFileOfMoreThanFiftyRecordsIsRefused) {
+  tree.writeFile("Gross.dpt", recordsOf(51));
+  tree.writeFile("Gross.mem", BALANCES);
+  t.portfolio.appendHolding(makeHolding("Eigene", 1, 1));
+  t.keys.extended(SCAN_DOWN).enter().key(' ');
+  loadPortfolio(t.session);
+  EXPECT_EQ(t.textAt(23, 3, 59), "Die Datei enthält mehr als 50 Aktien und wird nicht geladen"_cp);
+  EXPECT_EQ(t.attrAt(23, 3), 4);
+  EXPECT_EQ(t.keys.beeps(), 1);
+  EXPECT_EQ(t.keys.keysLeft(), 0u);
+  EXPECT_EQ(t.portfolio.holdingCount, 1);
+  EXPECT_FALSE(t.portfolio.fileLoaded);
+  EXPECT_EQ(t.portfolio.fileName, "");
+
+  tree.writeFile("Gross.dpt", recordsOf(50));  // 50 are fine
+  t.keys.extended(SCAN_DOWN).enter();
+  loadPortfolio(t.session);
+  EXPECT_EQ(t.portfolio.holdingCount, 50);
+}
+
+TEST_F(LoadSaveTest, AMissingBalancesFileIsARunTimeFailure) {
+  tree.writeFile("Depot.dpt", recordsOf(1));
+  t.keys.extended(SCAN_DOWN).enter();
+  try {
+    loadPortfolio(t.session);
+    ADD_FAILURE() << "the load should have failed";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), ENOENT);
+  }
+  EXPECT_EQ(currentDirectory(), here.substr(3));
+}
+
+TEST_F(LoadSaveTest, SaveProposesDepotDptInTheCurrentDirectory) {
+  t.portfolio.appendHolding(makeHolding("Eins", 1, 2));
+  t.portfolio.changed = true;
+  t.keys.enter();
+  savePortfolio(t.session);
+  EXPECT_EQ(t.textAt(2, 58, 15), "Datei speichern");
+  EXPECT_EQ(t.textAt(23, 3, 38), "Eingabe Dateiname, Speichern mit <RET>");
+  EXPECT_EQ(t.textAt(11, 30, 20), "Depot.dpt           ");
+  const std::string shown = toUpper(here);
+  EXPECT_EQ(t.textAt(13, 22, static_cast<int>(shown.size())), shown);
+  EXPECT_EQ(t.portfolio.fileName, shown + "\\Depot.dpt");  // the directory as shown
+  EXPECT_FALSE(t.portfolio.changed);
+  EXPECT_EQ(tree.readFile("Depot.dpt").size(), 67u);
+  EXPECT_EQ(tree.readFile("Depot.mem"), balancesLine(t.portfolio, "20.12.93"));
+  EXPECT_EQ(tree.list(), (std::vector<std::string>{"Depot.dpt", "Depot.mem"}));
+}
+
+TEST_F(LoadSaveTest, TypedNamesGoToTheShownDirectoryUnlessTheyCarryTheirOwn) {
+  tree.makeDirectory("Unter");
+  struct Case {
+    std::string typed;
+    std::string holdings, balances;  // in the tree
+    std::string fileName;
+  };
+  const Case cases[] = {
+      {"KONTO.DPT", "KONTO.DPT", "KONTO.mem", toUpper(here) + "\\KONTO.DPT"},
+      {"KONTO", "KONTO", "KOmem", toUpper(here) + "\\KONTO"},
+      {"unter\\neu.dpt", "Unter/neu.dpt", "Unter/neu.mem", "unter\\neu.dpt"},
+      {"C:kurz.dpt", "kurz.dpt", "kurz.mem", "C:kurz.dpt"},
+  };
+  for (const Case& c : cases) {
+    t.portfolio.fileName = here + "\\Depot.dpt";
+    t.portfolio.changed = true;
+    t.keys.type(c.typed).enter();
+    savePortfolio(t.session);
+    EXPECT_TRUE(tree.exists(c.holdings)) << c.typed;
+    EXPECT_TRUE(tree.exists(c.balances)) << c.typed;
+    EXPECT_EQ(t.portfolio.fileName, c.fileName);
+    EXPECT_FALSE(t.portfolio.changed);
+  }
+}
+
+TEST_F(LoadSaveTest, EscSavesNothing) {
+  t.portfolio.changed = true;
+  t.keys.esc();
+  savePortfolio(t.session);
+  EXPECT_TRUE(t.portfolio.changed);
+  EXPECT_EQ(t.portfolio.fileName, here + "\\Depot.dpt");  // the proposal stays
+  EXPECT_TRUE(tree.list().empty());
+}
+
+TEST_F(LoadSaveTest, ASaveThatCannotBeDoneSaysSoAndKeepsEverything) {
+  tree.writeFile("Depot.tkt", "alt");
+  struct Case {
+    std::string typed;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"FEHLT\\KONTO.DPT", "Speichern nicht möglich: Verzeichnis nicht gefunden"},
+      {"Depot.tkt\\x.dpt", "Speichern nicht möglich: ungültiger Dateiname"},
+      {"Depot.tkt", "Speichern nicht möglich: der Name darf nicht auf mem oder tkt enden"},
+  };
+  int beeps = 0;
+  for (const Case& c : cases) {
+    t.portfolio.fileName = "";
+    t.portfolio.changed = true;
+    t.keys.type(c.typed).enter().key(' ');
+    savePortfolio(t.session);
+    const std::string message = cp437::fromUtf8(c.message);
+    EXPECT_EQ(t.textAt(23, 3, static_cast<int>(message.size())), message) << c.typed;
+    EXPECT_EQ(t.attrAt(23, 3), 4);
+    EXPECT_EQ(t.keys.beeps(), ++beeps);
+    EXPECT_EQ(t.keys.keysLeft(), 0u);
+    EXPECT_TRUE(t.portfolio.changed);
+    EXPECT_EQ(t.portfolio.fileName, "");
+  }
+  EXPECT_EQ(tree.list(), std::vector<std::string>{"Depot.tkt"});
+  EXPECT_EQ(tree.readFile("Depot.tkt"), "alt");
+}
+
+}  // namespace
+}  // namespace depot

@@ -1,0 +1,213 @@
+#include "portfolio/portfolio_files.h"
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <system_error>
+
+#include "console/cp437.h"
+#include "support/temp_directory.h"
+#include "support/test_session.h"
+#include "system/dos_filesystem.h"
+
+namespace depot {
+namespace {
+
+using testing::makeHolding;
+using testing::TempDirectory;
+using testing::TestSession;
+
+// Records whose every byte is known, the reserved offsets 57-58 and zero bytes in the texts
+// among them.
+std::string fixtureRecords(int count) {
+  std::string bytes;
+  for (int k = 0; k < count; ++k) {
+    Position p = makeHolding("Aktie " + std::to_string(k), 10 + k, 12.5f + static_cast<float>(k));
+    p.name[14] = '\0';
+    p.reserved = static_cast<std::int16_t>(0x5A00 + k);
+    const PositionBytes record = encodePosition(p);
+    bytes.append(record.begin(), record.end());
+  }
+  return bytes;
+}
+
+Portfolio portfolioWith(int holdings) {
+  Portfolio portfolio;
+  for (int k = 0; k < holdings; ++k) {
+    portfolio.appendHolding(makeHolding("Neu " + std::to_string(k), 1 + k, 3.25f));
+  }
+  portfolio.cash = 1500.5f;
+  portfolio.paidInCapital = 10000;
+  return portfolio;
+}
+
+TEST(PortfolioPaths, CompanionAndDefaultPaths) {
+  EXPECT_EQ(companionPath("C:\\DEPOT\\meins.dpt", "mem"), "C:\\DEPOT\\meins.mem");
+  EXPECT_EQ(companionPath("KONTO", "mem"), "KOmem");
+  EXPECT_EQ(companionPath("ab", "tkt"), "tkt");
+  TempDirectory tree;
+  EXPECT_EQ(defaultPortfolioPath(), "C:\\" + currentDirectory() + "\\Depot.dpt");
+  changeDirectory("C:\\");
+  EXPECT_EQ(defaultPortfolioPath(), "C:\\Depot.dpt");
+}
+
+TEST(BalancesLine, TheWrittenLineByteForByte) {
+  Portfolio portfolio = portfolioWith(0);
+  const std::string expected = " 1500.5" + std::string(8, ' ') + "10000" + std::string(9, ' ') +
+                               "0" + std::string(13, ' ') + "0" + std::string(12, ' ') +
+                               "20.12.93\r\n";
+  EXPECT_EQ(balancesLine(portfolio, "20.12.93"), expected);
+  // A text that fills its zone exactly is followed by a whole zone more.
+  portfolio.cash = -123456.7f;  // "-123456.7 " is 10 characters
+  portfolio.paidInCapital = 1234567890123.0f;
+  const std::string wide = balancesLine(portfolio, "01.01.94");
+  EXPECT_EQ(wide.find("01.01.94") % 14, 0u);
+}
+
+TEST(BalancesLine, ReadByContent) {
+  struct Case {
+    std::string line;
+    float cash, paidIn, market, gain;
+    std::string date;
+  };
+  const Case cases[] = {
+      {" 1500.5        10000         0             0            20.12.93\r\n", 1500.5f, 10000, 0, 0,
+       "20.12.93"},
+      {"-1.5,2,3,4,01.02.93\r\n", -1.5f, 2, 3, 4, "01.02.93"},
+      {"  7   8   9   -10   05.03.01", 7, 8, 9, -10, "05.03.01"},
+      {" 1 2 3 4 20.12.1993\r\n", 1, 2, 3, 4, "20.12.19"},  // longer date: its first 8
+      {" 1.234568E+08 2 3 4 x\r\n", 123456800.0f, 2, 3, 4, "x"},
+      {" 1 2\r\n", 1, 2, 0, 0, ""},
+      {"", 0, 0, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const Balances b = parseBalancesLine(c.line);
+    EXPECT_EQ(b.cash, c.cash) << c.line;
+    EXPECT_EQ(b.paidInCapital, c.paidIn) << c.line;
+    EXPECT_EQ(b.marketValue, c.market) << c.line;
+    EXPECT_EQ(b.gainLoss, c.gain) << c.line;
+    EXPECT_EQ(b.date, c.date) << c.line;
+  }
+  Portfolio portfolio = portfolioWith(0);
+  portfolio.cash = -98765.43f;
+  portfolio.paidInCapital = 0.001234567f;
+  portfolio.marketValue = 4.5e9f;
+  portfolio.gainLoss = -0.5f;
+  const Balances back = parseBalancesLine(balancesLine(portfolio, "31.12.99"));
+  EXPECT_EQ(back.cash, -98765.43f);
+  EXPECT_FLOAT_EQ(back.paidInCapital, 0.001234567f);
+  EXPECT_EQ(back.marketValue, 4.5e9f);
+  EXPECT_EQ(back.gainLoss, -0.5f);
+  EXPECT_EQ(back.date, "31.12.99");
+}
+
+TEST(PortfolioFiles, SaveWritesExactlyTheHoldingsAndTheBalances) {
+  TempDirectory tree;
+  tree.writeFile("Depot.dpt", fixtureRecords(10));
+  tree.writeFile("Depot.tkt", "unberührt");
+  writePortfolioFiles(portfolioWith(3), "DEPOT.DPT", "20.12.93");
+  EXPECT_EQ(tree.readFile("Depot.dpt").size(), 201u);
+  EXPECT_EQ(tree.readFile("Depot.mem"), balancesLine(portfolioWith(3), "20.12.93"));
+  EXPECT_EQ(tree.readFile("Depot.tkt"), "unberührt");
+  EXPECT_EQ(tree.list(), (std::vector<std::string>{"Depot.dpt", "Depot.mem", "Depot.tkt"}));
+
+  writePortfolioFiles(portfolioWith(0), "leer.dpt", "20.12.93");
+  EXPECT_EQ(tree.readFile("leer.dpt"), "");
+}
+
+TEST(PortfolioFiles, AnInterruptedSaveEndsAtTheOldOrTheNewPair) {
+  TempDirectory tree;
+  const std::string oldHoldings = fixtureRecords(2), oldBalances = " 1 2 3 4 01.01.93\r\n";
+  const std::string newHoldings = fixtureRecords(3), newBalances = " 5 6 7 8 02.02.93\r\n";
+  struct Case {
+    const char* state;
+    bool holdingsCommitted;  // the holdings temporary was already renamed
+    bool holdingsTemp;       // what was left behind
+    bool balancesTemp;
+    std::string holdingsAfter;  // what a load then finds
+    std::string balancesAfter;
+  };
+  const Case cases[] = {
+      {"killed while writing the holdings", false, true, false, oldHoldings, oldBalances},
+      {"killed while writing the balances", false, true, true, oldHoldings, oldBalances},
+      {"killed after the commit point", true, false, true, newHoldings, newBalances},
+      {"killed in an earlier clean-up", false, false, false, oldHoldings, oldBalances},
+  };
+  for (const Case& c : cases) {
+    tree.writeFile("Depot.dpt", c.holdingsCommitted ? newHoldings : oldHoldings);
+    tree.writeFile("Depot.mem", oldBalances);
+    if (c.holdingsTemp)
+      tree.writeFile(".Depot.dpt.save", newHoldings.substr(0, 70));
+    if (c.balancesTemp)
+      tree.writeFile(".Depot.mem.save", newBalances);
+    finishInterruptedSave("depot.dpt");
+    EXPECT_EQ(tree.readFile("Depot.dpt"), c.holdingsAfter) << c.state;
+    EXPECT_EQ(tree.readFile("Depot.mem"), c.balancesAfter) << c.state;
+    EXPECT_EQ(tree.list(), (std::vector<std::string>{"Depot.dpt", "Depot.mem"})) << c.state;
+  }
+}
+
+// The process may write no file longer than `bytes` while this lives: a real write failure
+// without root's power over permissions.
+struct FileSizeLimit {
+  rlimit previous{};
+  void (*previousHandler)(int);
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &previous);
+    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+  }
+};
+
+TEST(PortfolioFiles, ASaveThatCannotWriteLeavesTheOldPairByteForByte) {
+  TempDirectory tree;
+  const std::string oldHoldings = fixtureRecords(2), oldBalances = " 1 2 3 4 01.01.93\r\n";
+  tree.writeFile("Depot.dpt", oldHoldings);
+  tree.writeFile("Depot.mem", oldBalances);
+  {
+    FileSizeLimit limit(150);
+    try {
+      writePortfolioFiles(portfolioWith(3), "Depot.dpt", "20.12.93");
+      ADD_FAILURE() << "the write should have failed";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), EFBIG);
+    }
+  }
+  EXPECT_EQ(tree.readFile("Depot.dpt"), oldHoldings);
+  EXPECT_EQ(tree.readFile("Depot.mem"), oldBalances);
+  EXPECT_EQ(tree.list(), (std::vector<std::string>{"Depot.dpt", "Depot.mem"}));
+}
+
+TEST(PortfolioFiles, SalesAreAppendedToTheTransactionsFile) {
+  TempDirectory tree;
+  TestSession t;
+  Position sale = makeHolding("Verkauf", 5, 20);
+  setField(sale.saleDate, "20.12.93");
+  appendSale(t.session, sale);  // the first sale: Depot.tkt here, and the portfolio's name
+  EXPECT_EQ(t.portfolio.fileName, defaultPortfolioPath());
+  EXPECT_EQ(tree.list(), std::vector<std::string>{"Depot.tkt"});
+  sale.quantity = 6;
+  appendSale(t.session, sale);
+  writePortfolioFiles(t.portfolio, t.portfolio.fileName, "20.12.93");
+  sale.quantity = 7;
+  appendSale(t.session, sale);
+  const std::string bytes = tree.readFile("Depot.tkt");
+  ASSERT_EQ(bytes.size(), 201u);
+  for (int k = 0; k < 3; ++k) {
+    PositionBytes record{};
+    std::copy_n(bytes.begin() + k * 67, 67, record.begin());
+    EXPECT_EQ(decodePosition(record).quantity, 5 + k);
+  }
+  t.portfolio.fileName = "C:\\" + currentDirectory() + "\\FEHLT\\Depot.dpt";
+  EXPECT_THROW(appendSale(t.session, sale), std::system_error);
+}
+
+}  // namespace
+}  // namespace depot
