@@ -318,4 +318,8 @@ std::string renderPdf(const std::vector<escp::PrintedLine>& lines, PaperSize pap
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
+// Without the list of suppressions used, which would otherwise land on the terminal at exit.
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
 #endif
