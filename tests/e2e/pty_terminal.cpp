@@ -359,6 +359,14 @@ void PtyTerminal::resize(int rows, int cols) {
     ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
 }
 
+termios PtyTerminal::terminalModes() const {
+  termios modes{};
+  if (master_ < 0 || tcgetattr(master_, &modes) != 0) {
+    throw std::runtime_error("cannot read the terminal modes");
+  }
+  return modes;
+}
+
 void PtyTerminal::closeMaster() {
   if (master_ >= 0)
     ::close(master_);

@@ -18,7 +18,23 @@ void leaveAfterTitles(PtyTerminal& term) {
     term.send("e");
 }
 
+// A new pty's modes: what the program must leave behind.
+termios freshModes() {
+  PtyTerminal fresh({.binary = "/bin/true"});
+  fresh.waitForExit();
+  return fresh.terminalModes();
+}
+
+void expectModesAsFound(const termios& now, const termios& found) {
+  EXPECT_EQ(now.c_lflag, found.c_lflag);
+  EXPECT_EQ(now.c_iflag, found.c_iflag);
+  EXPECT_EQ(now.c_oflag, found.c_oflag);
+  EXPECT_NE(now.c_lflag & ICANON, 0u);
+  EXPECT_NE(now.c_lflag & ISIG, 0u);
+}
+
 TEST(Startup, TitleScreensThenCleanExit) {
+  const termios found = freshModes();
   PtyTerminal term;
   ASSERT_TRUE(term.waitForText(" V 2.1 ")) << term.screenText();
 
@@ -73,6 +89,7 @@ TEST(Startup, TitleScreensThenCleanExit) {
   const auto status = term.waitForExit();
   ASSERT_TRUE(status.has_value()) << term.screenText();
   EXPECT_EQ(*status, (ExitStatus{true, 0, 0})) << describe(*status);
+  expectModesAsFound(term.terminalModes(), found);
 }
 
 TEST(Startup, ClosingTheTerminalEndsTheProgramAtOnce) {
@@ -85,8 +102,10 @@ TEST(Startup, ClosingTheTerminalEndsTheProgramAtOnce) {
 }
 
 TEST(Startup, SigtermEndsTheProgramAndGivesTheTerminalBack) {
+  const termios found = freshModes();
   PtyTerminal term;
   ASSERT_TRUE(term.waitForText(" V 2.1 "));
+  EXPECT_EQ(term.terminalModes().c_lflag & (ICANON | ISIG | ECHO), 0u);  // raw while it runs
   term.sendSignal(SIGTERM);
   const auto status = term.waitForExit(1000ms);
   ASSERT_TRUE(status.has_value()) << "still running a second after SIGTERM";
@@ -94,6 +113,7 @@ TEST(Startup, SigtermEndsTheProgramAndGivesTheTerminalBack) {
   // Back on the terminal's own screen, which the program never wrote to.
   EXPECT_FALSE(term.screenContains("V 2.1")) << term.screenText();
   EXPECT_TRUE(term.cursorVisible());
+  expectModesAsFound(term.terminalModes(), found);
 }
 
 }  // namespace
