@@ -549,6 +549,14 @@ void deleteFile(std::string_view dosPath) {
     failErrno("cannot delete " + path);
 }
 
+std::uint64_t fileLength(std::string_view dosPath) {
+  const std::string path = resolvePath(dosPath);
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0)
+    failErrno("cannot measure " + path);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 bool fileExists(std::string_view dosPath) {
   struct stat info {};
   return stat(resolvePath(dosPath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
