@@ -285,6 +285,12 @@ void SavedWorkingDirectory::restore() {
     fail(error, "cannot return to the starting directory");
 }
 
+void SavedWorkingDirectory::release() {
+  if (fd_ >= 0)
+    ::close(fd_);
+  fd_ = -1;
+}
+
 void changeDirectory(std::string_view dosPath) {
   const std::string posix = resolveDosPath(dosPath, true);
   if (chdir(posix.c_str()) != 0)

@@ -34,6 +34,8 @@ class SavedWorkingDirectory {
   SavedWorkingDirectory(const SavedWorkingDirectory&) = delete;
   SavedWorkingDirectory& operator=(const SavedWorkingDirectory&) = delete;
   void restore();
+  // Stays where the working directory is now.
+  void release();
 
  private:
   int fd_ = -1;
