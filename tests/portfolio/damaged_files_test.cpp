@@ -355,3 +355,48 @@ TEST_F(DamagedFilesTest, ValuesThatAreNoNumbersShowTheirMark) {
 
 }  // namespace
 }  // namespace depot
+
+namespace depot {
+namespace {
+
+// A percentage far too large for its column runs to the screen's edge and no further: the next
+// row keeps its frame.
+TEST(DamagedValues, AnOverflowingPercentageStaysOnItsRow) {
+  testing::TestSession t;
+  Position p = testing::makeHolding("Rakete", 1, 0.001f);
+  p.currentQuote = 1e9f;  // a gain of some 10^14 percent
+  t.portfolio.appendHolding(p);
+  t.portfolio.appendHolding(testing::makeHolding("Ruhig", 1, 10));
+  t.keys.type("xxx");
+  showValuation(t.session);
+  // The last screen still shows the table rows beside the balance window.
+  EXPECT_EQ(t.textAt(8, 75, 6), "% 985E");
+  EXPECT_EQ(t.textAt(9, 1, 2), "║ "_cp);
+  EXPECT_EQ(t.textAt(9, 3, 5), "Ruhig");
+}
+
+// Control codes in a stored name or date would drive the printer; they print as blanks, the
+// rest of the field as stored.
+TEST(DamagedValues, ControlCodesOfNamesAndDatesPrintAsBlanks) {
+  Portfolio portfolio;
+  Position p = testing::makeHolding(
+      "A\x1b"
+      "B\x0c"
+      "C\r\nD",
+      1, 10, 0, "1\x1b.02.93");
+  p.name[14] = '\x7f';
+  portfolio.appendHolding(p);
+  portfolio.baselineDate = std::string(
+      "\x0e"
+      "1.12.93");
+  const std::string printed = buildStatement(portfolio, "20.12.93");
+  EXPECT_NE(printed.find("A B C  D       "), std::string::npos);
+  EXPECT_NE(printed.find("1 .02.93"), std::string::npos);
+  EXPECT_NE(printed.find(std::string("Änderung seit  1.12.93"_cp)), std::string::npos);
+  EXPECT_EQ(printed.find('\x0c'), std::string::npos);
+  EXPECT_EQ(printed.find('\x7f'), std::string::npos);
+  EXPECT_EQ(printed.find('\x0e', 7), std::string::npos);  // only ESC SO of the title line
+}
+
+}  // namespace
+}  // namespace depot
