@@ -88,6 +88,19 @@ void drainWakePipe() {
   }
 }
 
+// curses flushes only what it drew itself, so the cursor style is written after its update.
+void writeToTerminal(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return;  // a terminal that is gone: nothing more to give it
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 bool validString(const char* s) {
   return s != nullptr && s != reinterpret_cast<const char*>(-1);
 }
@@ -113,7 +126,8 @@ namespace {
 // Refuses, before anything is sent, a terminal that curses cannot drive as a screen.
 void checkTerminalType() {
   const char* term = std::getenv("TERM");
-  if (term == nullptr || term[0] == '\0') throw std::runtime_error("TERM is not set");
+  if (term == nullptr || term[0] == '\0')
+    throw std::runtime_error("TERM is not set");
   int error = 0;
   if (setupterm(term, STDOUT_FILENO, &error) != OK) {
     throw std::runtime_error(std::string("unknown terminal type \"") + term + "\"");
@@ -177,7 +191,7 @@ void TerminalBackend::restore() {
   active_ = false;
   const char* resetCursor = tigetstr("Se");
   if (shapeSent_ != 0 && validString(resetCursor))
-    putp(resetCursor);
+    writeToTerminal(resetCursor);
   curs_set(1);
   endwin();
   SCREEN* screen = set_term(nullptr);
@@ -321,7 +335,7 @@ void TerminalBackend::placeCursor(const CursorState& cursor) {
   const char* setShape = tigetstr("Ss");
   const int style = cursorStyle(cursor.shape);
   if (validString(setShape) && style != shapeSent_) {
-    putp(tiparm(setShape, style));
+    shapePending_ = tiparm(setShape, style);
     shapeSent_ = style;
   }
   move(offsetRow_ + cursor.row - 1, offsetCol_ + cursor.col - 1);
@@ -330,6 +344,10 @@ void TerminalBackend::placeCursor(const CursorState& cursor) {
 void TerminalBackend::update() {
   leaveok(stdscr, visibility_ == 1 ? FALSE : TRUE);
   refresh();
+  if (!shapePending_.empty()) {
+    writeToTerminal(shapePending_);
+    shapePending_.clear();
+  }
 }
 
 void TerminalBackend::present(const ScreenCells& cells, const CursorState& cursor) {

@@ -62,8 +62,9 @@ class TerminalBackend : public ConsoleBackend {
   bool everything_ = true;  // the next present() draws every cell
   int offsetRow_ = 0;       // where the 80x25 screen starts in a larger terminal
   int offsetCol_ = 0;
-  int visibility_ = -1;  // what curs_set was last given
-  int shapeSent_ = 0;    // the DECSCUSR style last sent, 0 for none
+  int visibility_ = -1;       // what curs_set was last given
+  int shapeSent_ = 0;         // the DECSCUSR style last sent, 0 for none
+  std::string shapePending_;  // the cursor style to send after the next update
 };
 
 }  // namespace depot

@@ -144,11 +144,14 @@ Outcome deliverToCommand(const std::string& command, std::string_view bytes) {
 
 std::string statementFileName(const CalendarDate& date, int attempt) {
   char name[64];
-  std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d", date.year, date.month, date.day);
-  std::string text = name;
-  if (attempt > 1)
-    text += "-" + std::to_string(attempt);
-  return text + ".pdf";
+  if (attempt > 1) {
+    std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d-%d.pdf", date.year, date.month,
+                  date.day, attempt);
+  } else {
+    std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d.pdf", date.year, date.month,
+                  date.day);
+  }
+  return name;
 }
 
 // Claims the first free name of the day; an existing file is never touched.
@@ -211,12 +214,15 @@ Outcome deliverAsPdf(Session& session, std::string_view bytes) {
   const CommandResult lp = runCommand({"lp", "-d", *printer, "-t", "Depotauszug", name}, {},
                                       {std::chrono::seconds(60), /*cLocale=*/true});
   if (!lp.started && lp.startError == ENOENT) {
-    return {false, fitted(cp("Drucken nicht möglich (lp fehlt), Depotauszug "_cp) + saved)};
+    return {false, fitted(cp("Drucken nicht möglich (lp fehlt), "_cp) + saved)};
   }
   if (!lp.succeeded()) {
-    return {false, fitted("Drucken auf " + shown(*printer, 20) + " fehlgeschlagen, " + saved)};
+    return {false, fitted("Drucken fehlgeschlagen (lp), " + saved)};
   }
-  return {true, fitted("Depotauszug an " + shown(*printer, 24) + " gesendet, " + saved)};
+  // The file name comes last and whole; the printer's name gets the room that is left.
+  const std::size_t room =
+      STATUS_WIDTH - std::min<std::size_t>(STATUS_WIDTH - 8, saved.size() + 14);
+  return {true, fitted("An " + shown(*printer, room) + " gesendet, " + saved)};
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ class SavedWorkingDirectory {
   SavedWorkingDirectory(const SavedWorkingDirectory&) = delete;
   SavedWorkingDirectory& operator=(const SavedWorkingDirectory&) = delete;
   void restore();
+  // Stays where the working directory is now.
+  void release();
 
  private:
   int fd_ = -1;
@@ -82,6 +84,8 @@ void replaceFileAtomically(std::string_view dosPath, std::string_view content);
 void deleteFile(std::string_view dosPath);
 // A plain file (not a directory) of that name exists.
 bool fileExists(std::string_view dosPath);
+// The length in bytes of an existing file.
+std::uint64_t fileLength(std::string_view dosPath);
 
 // The pieces of replaceFileAtomically, for a caller that commits several files together. These
 // take POSIX paths.

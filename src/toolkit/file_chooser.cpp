@@ -1,6 +1,7 @@
 #include "toolkit/file_chooser.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "console/cp437.h"
 #include "strings/string_helpers.h"
@@ -168,8 +169,7 @@ class Chooser {
           continue;  // nothing to choose
         const ListEntry& entry = entries_[static_cast<std::size_t>(m_ - 1)];
         if (entry.directory) {
-          changeDirectory(entry.name);
-          scan();
+          enter(entry.name);
           continue;
         }
         fileName = pathPrefix() + entry.name;
@@ -178,13 +178,43 @@ class Chooser {
       std::string newMask = mask_;
       if (promptDialog(console_, regions_, "Directory-Maske", newMask, CELL_WIDTH, KEYBOARD_CHARS,
                        EXIT_KEYS) == KEY_RET) {
-        mask_ = newMask;
+        changeMask(newMask);
+      } else {
+        scan();
       }
-      scan();
     }
   }
 
  private:
+  // A directory that cannot be entered or listed (no permission, gone since the listing) costs
+  // the user nothing: a beep, and the chooser stays where it was. Ending the program here would
+  // throw away a portfolio that may not be saved.
+  void enter(std::string name) {
+    SavedWorkingDirectory here;
+    try {
+      changeDirectory(name);
+      scan();
+      here.release();
+    } catch (const std::system_error&) {
+      here.restore();
+      console_.beep();
+      scan();
+    }
+  }
+
+  // Likewise a mask whose directory cannot be listed: the old mask stays.
+  void changeMask(const std::string& newMask) {
+    const std::string oldMask = mask_;
+    try {
+      mask_ = newMask;
+      scan();
+    } catch (const std::system_error&) {
+      mask_ = oldMask;
+      console_.beep();
+      scan();
+    }
+  }
+
   void scan() {
     if (!title_.empty()) {
       std::string wipe;

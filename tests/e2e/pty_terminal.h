@@ -19,6 +19,7 @@
 // pty's slave; the pty is its controlling terminal.
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstddef>
@@ -150,6 +151,9 @@ class PtyTerminal {
   std::size_t totalBytes() const { return bytesRead_; }
   // Everything the program wrote, raw.
   const std::string& transcript() const { return transcript_; }
+
+  // The pty's terminal modes as the program has set them (ICANON, ECHO, ISIG, ...).
+  termios terminalModes() const;
 
   // Changes the window size (the program gets SIGWINCH).
   void resize(int rows, int cols);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "e2e/pty_terminal.h"
@@ -18,7 +20,23 @@ void leaveAfterTitles(PtyTerminal& term) {
     term.send("e");
 }
 
+// A new pty's modes: what the program must leave behind.
+termios freshModes() {
+  PtyTerminal fresh({.binary = "/bin/true"});
+  fresh.waitForExit();
+  return fresh.terminalModes();
+}
+
+void expectModesAsFound(const termios& now, const termios& found) {
+  EXPECT_EQ(now.c_lflag, found.c_lflag);
+  EXPECT_EQ(now.c_iflag, found.c_iflag);
+  EXPECT_EQ(now.c_oflag, found.c_oflag);
+  EXPECT_NE(now.c_lflag & ICANON, 0u);
+  EXPECT_NE(now.c_lflag & ISIG, 0u);
+}
+
 TEST(Startup, TitleScreensThenCleanExit) {
+  const termios found = freshModes();
   PtyTerminal term;
   ASSERT_TRUE(term.waitForText(" V 2.1 ")) << term.screenText();
 
@@ -73,6 +91,7 @@ TEST(Startup, TitleScreensThenCleanExit) {
   const auto status = term.waitForExit();
   ASSERT_TRUE(status.has_value()) << term.screenText();
   EXPECT_EQ(*status, (ExitStatus{true, 0, 0})) << describe(*status);
+  expectModesAsFound(term.terminalModes(), found);
 }
 
 TEST(Startup, ClosingTheTerminalEndsTheProgramAtOnce) {
@@ -85,8 +104,10 @@ TEST(Startup, ClosingTheTerminalEndsTheProgramAtOnce) {
 }
 
 TEST(Startup, SigtermEndsTheProgramAndGivesTheTerminalBack) {
+  const termios found = freshModes();
   PtyTerminal term;
   ASSERT_TRUE(term.waitForText(" V 2.1 "));
+  EXPECT_EQ(term.terminalModes().c_lflag & (ICANON | ISIG | ECHO), 0u);  // raw while it runs
   term.sendSignal(SIGTERM);
   const auto status = term.waitForExit(1000ms);
   ASSERT_TRUE(status.has_value()) << "still running a second after SIGTERM";
@@ -94,6 +115,40 @@ TEST(Startup, SigtermEndsTheProgramAndGivesTheTerminalBack) {
   // Back on the terminal's own screen, which the program never wrote to.
   EXPECT_FALSE(term.screenContains("V 2.1")) << term.screenText();
   EXPECT_TRUE(term.cursorVisible());
+  expectModesAsFound(term.terminalModes(), found);
+}
+
+// A balances file missing at load is a run-time failure: the fatal-error screen, whose two lines
+// stay in the terminal after the program has given it back.
+TEST(Startup, FatalErrorLinesStayReadableAfterTheEnd) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "depot-fatal-XXXXXX").string();
+  const std::string dir = mkdtemp(pattern.data());
+  std::ofstream(dir + "/Depot.dpt", std::ios::binary).put(' ').flush();  // no Depot.mem
+  const termios found = freshModes();
+  {
+    PtyTerminal term({.workingDirectory = dir});
+    ASSERT_TRUE(term.waitForText(" V 2.1 "));
+    term.send(" ");
+    ASSERT_TRUE(term.waitForText("Aktiendepotverwaltung"));
+    term.send(" ");
+    ASSERT_TRUE(term.waitForText("Laden")) << term.screenText();
+    term.send("l");
+    ASSERT_TRUE(term.waitForText("depot.dpt")) << term.screenText();
+    term.send(keys::DOWN);
+    term.send(keys::ENTER);
+    const auto status = term.waitForExit();
+    ASSERT_TRUE(status.has_value()) << term.screenText();
+    EXPECT_EQ(*status, (ExitStatus{true, 1, 0})) << describe(*status);
+    EXPECT_EQ(term.rowText(1).substr(0, 70),
+              " Es ist ein unbestimmter Fehler aufgetreten. Bitte wenden Sie sich an ");
+    EXPECT_EQ(term.rowText(2).substr(0, 12), " den Autor. ");
+    for (int row = 3; row <= 25; ++row)
+      EXPECT_EQ(term.rowText(row), std::string(80, ' '));
+    EXPECT_GE(term.bells(), 1);
+    EXPECT_TRUE(term.cursorVisible());
+    expectModesAsFound(term.terminalModes(), found);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

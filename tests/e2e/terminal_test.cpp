@@ -149,14 +149,22 @@ TEST(Terminal, TooSmallShowsAMessageUntilLargeEnoughThenTheScreenAgain) {
   EXPECT_TRUE(term.waitForText("Aktiendepotverwaltung"));
 }
 
-TEST(Terminal, NoColorShowsAttributesInMonochrome) {
-  PtyTerminal term({.env = {{"NO_COLOR", "1"}}});
+TEST(Terminal, NoColorOrAColourlessTerminalShowsAttributesInMonochrome) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> settings[] = {
+      {{"NO_COLOR", "1"}}, {{"TERM", "vt100"}}};
+  for (const auto& env : settings) {
+    PtyTerminal term({.env = env});
+    ASSERT_TRUE(term.waitForText(" V 2.1 ")) << env[0].first;
+    const ScreenCell cell = term.cell(22, 1);
+    EXPECT_EQ(cell.fg, -1) << env[0].first;
+    EXPECT_EQ(cell.bg, -1);
+    EXPECT_TRUE(cell.bold);  // light blue: the brightness bit
+    EXPECT_FALSE(cell.reverse);
+  }
+  // An empty NO_COLOR does not count.
+  PtyTerminal term({.env = {{"NO_COLOR", ""}}});
   ASSERT_TRUE(term.waitForText(" V 2.1 "));
-  const ScreenCell cell = term.cell(22, 1);
-  EXPECT_EQ(cell.fg, -1);
-  EXPECT_EQ(cell.bg, -1);
-  EXPECT_TRUE(cell.bold);  // light blue: the brightness bit
-  EXPECT_FALSE(cell.reverse);
+  EXPECT_EQ(term.cell(22, 1).fg, 12);
 }
 
 TEST(Terminal, EightColourTerminalShowsBrightColoursBold) {
@@ -184,6 +192,83 @@ TEST(Terminal, IdleAtTheTitleUsesNoCpu) {
   const Millis used = term.cpuTime() - before;
   EXPECT_LT(used.count(), 30) << "ms of CPU in 3 s idle";
   EXPECT_TRUE(term.running());
+}
+
+}  // namespace
+}  // namespace depot::e2e
+
+namespace depot::e2e {
+namespace {
+
+TEST(Terminal, FieldCursorIsABlockInOverwriteAndThinInInsertAndTheShapeIsResetAtExit) {
+  PtyTerminal term;
+  ASSERT_TRUE(term.waitForText(" V 2.1 "));
+  term.send(" ");
+  ASSERT_TRUE(term.waitForText("Aktiendepotverwaltung"));
+  term.send(" ");
+  ASSERT_TRUE(term.waitForText("Laden")) << term.screenText();
+  EXPECT_FALSE(term.cursorVisible());  // the menu has no cursor
+  term.send("A");
+  term.send("k");
+  ASSERT_TRUE(term.waitForText("Aktien kaufen")) << term.screenText();
+  ASSERT_TRUE(term.waitUntil([&] { return term.cursorVisible(); }));
+  EXPECT_EQ(term.cursorShape(), 1);  // block: a data field starts in overwrite mode
+  term.send(keys::INSERT);
+  ASSERT_TRUE(term.waitUntil([&] { return term.cursorShape() == 2; })) << term.cursorShape();
+  term.send(keys::ESC);  // abandons the purchase
+  ASSERT_TRUE(term.waitForText("Weitere K")) << term.screenText();
+  term.send("n");
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText("Laden")) << term.screenText();
+  term.send("e");
+  ASSERT_TRUE(term.waitForExit().has_value());
+  // The terminal's own cursor style again (terminfo Se).
+  EXPECT_NE(term.transcript().rfind("\x1b[2 q"), std::string::npos);
+  EXPECT_GT(term.transcript().rfind("\x1b[2 q"), term.transcript().rfind("\x1b[3 q"));
+}
+
+}  // namespace
+}  // namespace depot::e2e
+
+namespace depot::e2e {
+namespace {
+
+// Into the share-name field of a purchase, on a terminal of the given type.
+void startPurchase(PtyTerminal& term) {
+  ASSERT_TRUE(term.waitForText(" V 2.1 "));
+  term.send(" ");
+  ASSERT_TRUE(term.waitForText("Aktiendepotverwaltung"));
+  term.send(" ");
+  ASSERT_TRUE(term.waitForText("Laden")) << term.screenText();
+  term.send("A");
+  term.send("k");
+  ASSERT_TRUE(term.waitForText("Aktien kaufen")) << term.screenText();
+  ASSERT_TRUE(term.waitUntil([&] { return term.cursorVisible(); }));
+}
+
+// TERM=screen (tmux) and TERM=linux have no Ctrl+arrow keys in terminfo; the usual xterm
+// sequences and the other cursor-key mode work all the same.
+TEST(Terminal, CtrlArrowsWorkWhereTerminfoLacksThem) {
+  for (const char* type : {"screen", "linux", "xterm-256color"}) {
+    PtyTerminal term({.env = {{"TERM", type}}});
+    startPurchase(term);
+    term.type("abc def");
+    ASSERT_TRUE(term.waitForText("abc def")) << type;
+    const int end = term.cursorCol();
+    term.send(keys::CTRL_LEFT);
+    ASSERT_TRUE(term.waitUntil([&] { return term.cursorCol() == end - 3; }))
+        << type << ": " << term.cursorCol() << " after Ctrl+Left from " << end;
+    term.send(keys::CTRL_LEFT);
+    ASSERT_TRUE(term.waitUntil([&] { return term.cursorCol() == end - 7; })) << type;
+    term.send(keys::CTRL_RIGHT);
+    ASSERT_TRUE(term.waitUntil([&] { return term.cursorCol() == end - 3; })) << type;
+    term.send("\x1b[D");  // Left in the cursor-key mode the terminal was not asked for
+    ASSERT_TRUE(term.waitUntil([&] { return term.cursorCol() == end - 4; })) << type;
+    term.send(keys::BACKSPACE);  // 127
+    ASSERT_TRUE(term.waitForText(": ab def")) << type << "\n" << term.screenText();
+    term.send("\b");  // and 8
+    ASSERT_TRUE(term.waitForText(": a def")) << type << "\n" << term.screenText();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "portfolio/portfolio_files.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -183,6 +189,34 @@ TEST(PortfolioFiles, ASaveThatCannotWriteLeavesTheOldPairByteForByte) {
   EXPECT_EQ(tree.readFile("Depot.dpt"), oldHoldings);
   EXPECT_EQ(tree.readFile("Depot.mem"), oldBalances);
   EXPECT_EQ(tree.list(), (std::vector<std::string>{"Depot.dpt", "Depot.mem"}));
+}
+
+TEST(PortfolioFiles, AKillDuringSavesLeavesOneWholePair) {
+  TempDirectory tree;
+  Portfolio two = portfolioWith(2), three = portfolioWith(3);
+  writePortfolioFiles(two, "Depot.dpt", "01.01.93");
+  std::mt19937 random(12345);
+  for (int round = 0; round < 40; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int k = 0;; ++k) {
+        writePortfolioFiles(k % 2 ? two : three, "Depot.dpt", k % 2 ? "01.01.93" : "02.02.93");
+      }
+    }
+    // A save flushes six times and so takes milliseconds on a disk: the kill falls anywhere
+    // in the first few saves.
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 100000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    finishInterruptedSave("Depot.dpt");
+    const std::size_t holdings = tree.readFile("Depot.dpt").size();
+    const std::string date = parseBalancesLine(tree.readFile("Depot.mem")).date;
+    ASSERT_TRUE((holdings == 134 && date == "01.01.93") || (holdings == 201 && date == "02.02.93"))
+        << "round " << round << ": " << holdings << " bytes with " << date;
+    ASSERT_EQ(tree.list(), (std::vector<std::string>{"Depot.dpt", "Depot.mem"}));
+  }
 }
 
 TEST(PortfolioFiles, SalesAreAppendedToTheTransactionsFile) {
