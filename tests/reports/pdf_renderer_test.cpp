@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <regex>
 
 #include "reports/print_test_support.h"
@@ -116,6 +118,37 @@ TEST(PdfRenderer, PaperFollowsTheLocaleTerritory) {
         Case{"es_MX.utf8@x", PaperSize::Letter}, Case{"de_DE.UTF-8", PaperSize::A4},
         Case{"en_GB", PaperSize::A4}, Case{"C", PaperSize::A4}, Case{"", PaperSize::A4}}) {
     EXPECT_EQ(paperSizeForLocale(c.locale), c.paper) << c.locale;
+  }
+}
+
+TEST(PdfRenderer, PaperLocaleIsTakenInPosixOrder) {
+  struct Saved {
+    std::string name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"LC_ALL", "LC_PAPER", "LANG"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+  }
+  unsetenv("LC_ALL");
+  setenv("LC_PAPER", "en_US.UTF-8", 1);
+  setenv("LANG", "de_DE.UTF-8", 1);
+  EXPECT_EQ(paperSizeFromEnvironment(), PaperSize::Letter);
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  EXPECT_EQ(paperSizeFromEnvironment(), PaperSize::A4);
+  unsetenv("LC_ALL");
+  unsetenv("LC_PAPER");
+  setenv("LANG", "en_CA.UTF-8", 1);
+  EXPECT_EQ(paperSizeFromEnvironment(), PaperSize::Letter);
+  unsetenv("LANG");
+  EXPECT_EQ(paperSizeFromEnvironment(), PaperSize::A4);
+  for (const auto& s : saved) {
+    if (s.value) {
+      setenv(s.name.c_str(), s.value->c_str(), 1);
+    } else {
+      unsetenv(s.name.c_str());
+    }
   }
 }
 

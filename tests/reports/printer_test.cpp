@@ -23,6 +23,8 @@ using testing::writeBytes;
 namespace fs = std::filesystem;
 
 constexpr std::string_view DISK_FULL_TEXT = "Druck abgebrochen: Datenträger voll (/dev/full)"_cp;
+constexpr std::string_view DEVICE_NOT_READY_TEXT =
+    "Drucker nicht erreichbar: Gerät nicht bereit (fifo)"_cp;
 constexpr std::string_view LP_MISSING_TEXT =
     "Drucken nicht möglich (lp fehlt), gespeichert: Depotauszug-1993-12-20.pdf"_cp;
 constexpr std::string_view NOT_SAVED_TEXT =
@@ -113,9 +115,11 @@ TEST_F(Printing, DestinationsThatCannotBeWrittenGiveARedMessageAndReturn) {
     std::string message;
   };
   fs::create_directory("ordner");
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);  // nobody reads it
   const std::vector<Case> cases = {
       {"fehlt/LPT1.PRN", "Drucker nicht erreichbar: Verzeichnis nicht gefunden (fehlt/LPT1.PRN)"},
       {"ordner", "Drucker nicht erreichbar: ist ein Verzeichnis (ordner)"},
+      {"fifo", std::string(DEVICE_NOT_READY_TEXT)},
       {"/dev/full", std::string(DISK_FULL_TEXT)},
       {"|exit 3", "Druckbefehl fehlgeschlagen (Status 3)"},
       {"|echo 'kein Papier' >&2; exit 1", "Druckbefehl fehlgeschlagen (Status 1): kein Papier"},
