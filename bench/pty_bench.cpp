@@ -68,25 +68,27 @@ std::string makeWorkDir(const char* tag) {
   return pattern;
 }
 
-// Time from the start of the process to its first complete screen, the median of `starts` runs.
-template <typename Ready>
-std::optional<double> startupMilliseconds(const std::string& program, const std::string& dir,
-                                          int starts, Ready ready, double* firstScreenBytes) {
-  std::vector<double> times;
-  for (int i = 0; i < starts; ++i) {
-    PtySession session({program}, dir);
-    if (!session.waitForScreen(ready, SCREEN_TIMEOUT)) {
-      std::fprintf(stderr, "%s: no complete first screen; it shows:\n%s", program.c_str(),
-                   session.screenText().c_str());
-      return std::nullopt;
-    }
-    const auto elapsed = bench::Clock::now() - session.started();
-    times.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
-    session.drain(Millis(100));
-    *firstScreenBytes = static_cast<double>(session.bytesRead());
-    session.hangUp();
+// One start: the time from the start of the process to its first complete screen, and the
+// bytes of that screen.
+struct Start {
+  double milliseconds = 0;
+  double bytes = 0;
+};
+
+std::optional<Start> startOnce(const std::string& program, const std::string& dir,
+                               bool (*ready)(const PtySession&)) {
+  PtySession session({program}, dir);
+  if (!session.waitForScreen(ready, SCREEN_TIMEOUT)) {
+    std::fprintf(stderr, "%s: no complete first screen; it shows:\n%s", program.c_str(),
+                 session.screenText().c_str());
+    return std::nullopt;
   }
-  return median(times);
+  const auto elapsed = bench::Clock::now() - session.started();
+  Start start{std::chrono::duration<double, std::milli>(elapsed).count(), 0};
+  session.drain(Millis(100));
+  start.bytes = static_cast<double>(session.bytesRead());
+  session.hangUp();
+  return start;
 }
 
 // Sends each key and waits until the program has written everything for it; the mean bytes.
@@ -124,17 +126,14 @@ bool depotBuyDialog(const PtySession& s) {
   return s.rowContains(2, "Aktien kaufen") && s.rowContains(16, "Kursziel:");
 }
 
-Figures measureDepot(const std::string& program, int starts) {
+Figures measureDepot(const std::string& program) {
   Figures figures;
   const std::string dir = makeWorkDir("depot");
-  double firstBytes = 0;
-  figures.startupMs = startupMilliseconds(program, dir, starts, depotTitle, &firstBytes);
-  if (!figures.startupMs)
-    return figures;
-  figures.firstScreenBytes = firstBytes;
-
   PtySession session({program}, dir);
-  session.waitForScreen(depotTitle, SCREEN_TIMEOUT);
+  if (!session.waitForScreen(depotTitle, SCREEN_TIMEOUT)) {
+    figures.notes += "no title screen; ";
+    return figures;
+  }
   session.drain();
   session.send(" ");
   if (!session.waitForScreen(depotSecondTitle, SCREEN_TIMEOUT)) {
@@ -203,17 +202,14 @@ bool floorScreen(const PtySession& s) {
   return s.rowContains(23, "Eingabe:") && s.rowText(22) == SHADE_ROW;
 }
 
-Figures measureFloor(const std::string& program, int starts) {
+Figures measureFloor(const std::string& program) {
   Figures figures;
   const std::string dir = makeWorkDir("floor");
-  double firstBytes = 0;
-  figures.startupMs = startupMilliseconds(program, dir, starts, floorScreen, &firstBytes);
-  if (!figures.startupMs)
-    return figures;
-  figures.firstScreenBytes = firstBytes;
-
   PtySession session({program}, dir);
-  session.waitForScreen(floorScreen, SCREEN_TIMEOUT);
+  if (!session.waitForScreen(floorScreen, SCREEN_TIMEOUT)) {
+    figures.notes += "no first screen; ";
+    return figures;
+  }
   session.drain();
   figures.bytesPerMenuMove = meanBytes(session, 4, [&](int) { session.sendKey(VTERM_KEY_DOWN); });
   measureIdle(session, figures, "its field");
@@ -267,14 +263,41 @@ int main(int argc, char** argv) {
   }
   const std::string depot = std::filesystem::absolute(argv[1]).string();
   const std::string floor = std::filesystem::absolute(argv[2]).string();
-  const int starts = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
+  const int starts = argc > 3 ? std::max(1, std::atoi(argv[3])) : 31;
 
-  const Figures d = measureDepot(depot, starts);
-  const Figures f = measureFloor(floor, starts);
+  Figures d = measureDepot(depot);
+  Figures f = measureFloor(floor);
+
+  // The starts alternate between the two programs, so that both meet the same load.
+  const std::string dir = makeWorkDir("starts");
+  std::vector<double> depotTimes;
+  std::vector<double> floorTimes;
+  for (int i = 0; i < starts; ++i) {
+    if (const auto start = startOnce(depot, dir, depotTitle)) {
+      depotTimes.push_back(start->milliseconds);
+      d.firstScreenBytes = start->bytes;
+    }
+    if (const auto start = startOnce(floor, dir, floorScreen)) {
+      floorTimes.push_back(start->milliseconds);
+      f.firstScreenBytes = start->bytes;
+    }
+  }
+  std::filesystem::remove_all(dir);
+  std::optional<double> depotFastest;
+  std::optional<double> floorFastest;
+  if (!depotTimes.empty()) {
+    d.startupMs = median(depotTimes);
+    depotFastest = *std::min_element(depotTimes.begin(), depotTimes.end());
+  }
+  if (!floorTimes.empty()) {
+    f.startupMs = median(floorTimes);
+    floorFastest = *std::min_element(floorTimes.begin(), floorTimes.end());
+  }
 
   std::printf("%-44s %12s %12s %8s\n", "pseudo-terminal 80x25, xterm-256color", "depot", "floor",
               "ratio");
-  printRow("time to the first complete screen (ms)", d.startupMs, f.startupMs, "%.2f");
+  printRow("time to the first complete screen (ms, median)", d.startupMs, f.startupMs, "%.2f");
+  printRow("time to the first complete screen (ms, fastest)", depotFastest, floorFastest, "%.2f");
   printRow("bytes written for the first screen", d.firstScreenBytes, f.firstScreenBytes, "%.0f");
   printRow("bytes per typed character in a field", d.bytesPerTypedChar, f.bytesPerTypedChar,
            "%.1f");
@@ -286,7 +309,7 @@ int main(int argc, char** argv) {
            "%.3f");
   printRow("wake-ups idle for 5 s at a prompt", d.idleWakeups, f.idleWakeups, "%.0f");
   printRow("peak resident memory (KiB)", d.peakResidentKiB, f.peakResidentKiB, "%.0f");
-  std::printf("startup: median of %d starts; depot idle at: %s\n", starts,
+  std::printf("startup: %d starts of each, alternating; depot idle at: %s\n", starts,
               d.idleWhere.empty() ? "not measured" : d.idleWhere.c_str());
   if (!d.notes.empty())
     std::printf("depot: %s\n", d.notes.c_str());

@@ -104,8 +104,7 @@ bool enterPurchase(Session& session, Position& purchase) {
     purchase = Position{};
     if (!enterPurchaseFields(session, purchase))
       return false;
-    printTextAt(console, 23, 3, "Alle Eingaben korrekt ? (J/N)");
-    if (!isNo(askYesNo(console, 36, 23, "j")))
+    if (confirmEntries(console, 36, 0))
       return true;
   }
 }

@@ -39,8 +39,7 @@ void enterQuotes(Session& session) {
       portfolio.changed = true;
     }
   }
-  printTextAt(console, 23, 3, "Weiter mit beliebiger Taste.");
-  waitAnyKey(console);
+  promptAnyKey(console, 0);
 }
 
 }  // namespace depot

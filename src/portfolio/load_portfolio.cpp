@@ -13,8 +13,8 @@ namespace {
 
 // The table holds 50 holdings; reading only the first 50 of a longer file would lose the rest
 // at the next save, so such a file is not loaded at all.
-bool tooManyHoldings(std::size_t bytes) {
-  return bytes / POSITION_SIZE > static_cast<std::size_t>(MAX_HOLDINGS);
+bool tooManyHoldings(std::uint64_t bytes) {
+  return bytes / POSITION_SIZE > static_cast<std::uint64_t>(MAX_HOLDINGS);
 }
 
 }  // namespace
@@ -40,14 +40,21 @@ void loadPortfolio(Session& session) {
     return;
 
   finishInterruptedSave(chosen);
-  std::string holdings;
-  if (fileExists(chosen)) {
-    holdings = readWholeFile(chosen);
-  } else {
+  if (!fileExists(chosen)) {
     RecordFile created(chosen);  // a file gone since the listing is created empty, as DOS did
   }
-  if (tooManyHoldings(holdings.size())) {
+  // Measured before reading, so that a huge file chosen by mistake is never read into memory,
+  // and again after it, as the file may have grown in between.
+  const auto refuse = [&] {
     showStatusError(console, "Die Datei enthält mehr als 50 Aktien und wird nicht geladen"_cp);
+  };
+  if (tooManyHoldings(fileLength(chosen))) {
+    refuse();
+    return;
+  }
+  const std::string holdings = readWholeFile(chosen);
+  if (tooManyHoldings(holdings.size())) {
+    refuse();
     return;
   }
   // A missing or unreadable balances file throws here and ends the program.

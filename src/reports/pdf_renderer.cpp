@@ -31,6 +31,8 @@ constexpr double BASELINE_IN_LINE = 9.0;
 // The glyph height of every pitch is that of the 10 cpi font: condensed printing only
 // narrows the characters, as the print head did.
 constexpr double NORMAL_ADVANCE_POINTS = 12 * POINTS_PER_UNIT;
+// The longest block kept together across a page break: the balance boxes with their heading.
+constexpr std::size_t KEEP_TOGETHER = 14;
 
 struct PaperPoints {
   double width;
@@ -107,6 +109,11 @@ Owned<cairo_font_face_t> monospaceFace() {
 
 bool isBlank(const escp::TextRun& run) {
   return run.text.find_first_not_of(' ') == std::string::npos;
+}
+
+bool hasInk(const escp::PrintedLine& line) {
+  return std::any_of(line.runs.begin(), line.runs.end(),
+                     [](const escp::TextRun& run) { return !isBlank(run); });
 }
 
 // The leftmost and rightmost inked position of the whole document, in 1/120 inch.
@@ -211,17 +218,31 @@ int linesPerPage(PaperSize paper) {
 }
 
 std::vector<int> pageOfEachLine(const std::vector<escp::PrintedLine>& lines, int perPage) {
-  std::vector<int> pages;
-  pages.reserve(lines.size());
+  std::vector<int> pages(lines.size(), 0);
+  const auto full = static_cast<std::size_t>(perPage);
+  std::size_t pageStart = 0;
   int page = 0;
-  int onPage = 0;
-  for (const auto& line : lines) {
-    if ((line.startsNewPage && onPage > 0) || onPage == perPage) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > pageStart && lines[i].startsNewPage) {
       ++page;
-      onPage = 0;
+      pageStart = i;
+    } else if (i - pageStart >= full && hasInk(lines[i])) {
+      // Empty lines below the last one that fits are dropped with the page break. A short block
+      // that would be torn apart (the balance boxes) moves whole to the next page, starting
+      // after the empty line before it.
+      std::size_t breakAt = i;
+      for (std::size_t j = i; j > pageStart + 1 && i - j < KEEP_TOGETHER; --j) {
+        if (!hasInk(lines[j - 1])) {
+          breakAt = j;
+          break;
+        }
+      }
+      ++page;
+      pageStart = breakAt;
+      for (std::size_t k = breakAt; k < i; ++k)
+        pages[k] = page;
     }
-    pages.push_back(page);
-    ++onPage;
+    pages[i] = page;
   }
   return pages;
 }
@@ -261,10 +282,8 @@ std::string renderPdf(const std::vector<escp::PrintedLine>& lines, PaperSize pap
   const std::vector<int> pages = pageOfEachLine(lines, perPage);
   int lastPageWithInk = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (std::any_of(lines[i].runs.begin(), lines[i].runs.end(),
-                    [](const auto& run) { return !isBlank(run); })) {
+    if (hasInk(lines[i]))
       lastPageWithInk = pages[i];
-    }
   }
   int page = 0;
   int lineOnPage = 0;
@@ -296,5 +315,11 @@ std::string renderPdf(const std::vector<escp::PrintedLine>& lines, PaperSize pap
 #ifdef DEPOT_LEAK_CHECKED
 // fontconfig loses a few bytes for good while it parses its configuration files; that is not
 // ours to fix, and the leak check must keep watching everything else.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+// Without the list of suppressions used, which would otherwise land on the terminal at exit.
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
 #endif

@@ -19,9 +19,10 @@ PaperSize paperSizeFromEnvironment();
 // The same for one locale name such as "en_US.UTF-8".
 PaperSize paperSizeForLocale(std::string_view localeName);
 
-// The lines on one page of the paper; a line that does not fit, or a form feed, begins a page.
+// The lines on one page of the paper.
 int linesPerPage(PaperSize paper);
-// The page (0-based) of every printed line.
+// The page (0-based) of every printed line: a form feed or a full page begins a new one; a
+// short block after an empty line is not split, and empty lines at a break take no room.
 std::vector<int> pageOfEachLine(const std::vector<escp::PrintedLine>& lines, int perPage);
 
 // The PDF document; throws std::runtime_error when cairo or the font fails.

@@ -1,9 +1,11 @@
 #include "reports/printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -22,6 +24,7 @@ namespace {
 
 // Row 23 holds 76 characters from column 3 on.
 constexpr std::size_t STATUS_WIDTH = 76;
+constexpr std::chrono::seconds PRINTER_PATIENCE{30};
 
 struct Outcome {
   bool ok = true;
@@ -44,6 +47,12 @@ std::string fitted(std::string text) {
   if (text.size() > STATUS_WIDTH)
     text.resize(STATUS_WIDTH);
   return text;
+}
+
+// Shown while another program works, so that the wait has a reason on the screen.
+void showProgress(Console& console, const std::string& text) {
+  printColoredAt(console, 23, 3, padRight(fitted(text), STATUS_WIDTH), 7);
+  console.flush();
 }
 
 std::string reasonFor(int error) {
@@ -71,19 +80,35 @@ std::string reasonFor(int error) {
       return "Ein-/Ausgabefehler";
     case ENAMETOOLONG:
       return "Name zu lang";
+    case ETIMEDOUT:
+      return "Drucker antwortet nicht";
     default:
       return "Fehler " + std::to_string(error);
   }
 }
 
-// Writes everything and closes; returns 0 or the errno of the first failure.
+// Writes everything and closes; returns 0 or the errno of the first failure. A descriptor in
+// non-blocking mode (a device, a FIFO) that takes nothing for PRINTER_PATIENCE counts as a
+// printer that does not answer.
 int writeAllAndClose(int fd, std::string_view bytes) {
+  const auto deadline = std::chrono::steady_clock::now() + PRINTER_PATIENCE;
   int error = 0;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR)
       continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd ready{fd, POLLOUT, 0};
+      if (left.count() > 0 &&
+          (poll(&ready, 1, static_cast<int>(left.count())) > 0 || errno == EINTR)) {
+        continue;
+      }
+      error = ETIMEDOUT;
+      break;
+    }
     if (n <= 0) {
       error = n < 0 ? errno : EIO;
       break;
@@ -95,8 +120,8 @@ int writeAllAndClose(int fd, std::string_view bytes) {
   return error;
 }
 
-// A file or a device, written raw. O_NONBLOCK only for the open, so that a FIFO nobody reads
-// or a device that is not there gives an error instead of a wait without end.
+// A file or a device, written raw. Non-blocking, so that a FIFO nobody reads, a device that is
+// not there or a printer that stopped taking data gives an error instead of a wait without end.
 Outcome deliverToPath(const std::string& path, std::string_view bytes) {
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
@@ -105,7 +130,6 @@ Outcome deliverToPath(const std::string& path, std::string_view bytes) {
     return {false, fitted(cp("Drucker nicht erreichbar: "_cp) + reason + " (" +
                           shown(path, STATUS_WIDTH - 29 - reason.size()) + ")")};
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (const int error = writeAllAndClose(fd, bytes); error != 0) {
     const std::string reason = reasonFor(error);
     return {false, fitted(cp("Druck abgebrochen: "_cp) + reason + " (" +
@@ -132,10 +156,11 @@ std::string commandFailure(const CommandResult& result) {
 }
 
 // "|command": the shell runs it with the raw stream on its standard input.
-Outcome deliverToCommand(const std::string& command, std::string_view bytes) {
+Outcome deliverToCommand(Console& console, const std::string& command, std::string_view bytes) {
   if (command.find_first_not_of(" \t") == std::string::npos) {
     return {false, "Kein Druckbefehl angegeben (DEPOT_PRINTER)"};
   }
+  showProgress(console, "Depotauszug wird gedruckt ...");
   const CommandResult result = runCommand({"/bin/sh", "-c", command}, bytes);
   if (!result.succeeded())
     return {false, fitted(commandFailure(result))};
@@ -144,11 +169,14 @@ Outcome deliverToCommand(const std::string& command, std::string_view bytes) {
 
 std::string statementFileName(const CalendarDate& date, int attempt) {
   char name[64];
-  std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d", date.year, date.month, date.day);
-  std::string text = name;
-  if (attempt > 1)
-    text += "-" + std::to_string(attempt);
-  return text + ".pdf";
+  if (attempt > 1) {
+    std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d-%d.pdf", date.year, date.month,
+                  date.day, attempt);
+  } else {
+    std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d.pdf", date.year, date.month,
+                  date.day);
+  }
+  return name;
 }
 
 // Claims the first free name of the day; an existing file is never touched.
@@ -203,20 +231,19 @@ Outcome deliverAsPdf(Session& session, std::string_view bytes) {
   const std::optional<std::string> printer = defaultPrinter();
   if (!printer)
     return {true, fitted("Depotauszug " + saved)};
-  printColoredAt(session.console, 23, 3,
-                 padRight(fitted("Depotauszug wird an " + shown(*printer, 30) + " gesendet ..."),
-                          STATUS_WIDTH),
-                 7);
-  session.console.flush();
+  showProgress(session.console, "Depotauszug wird an " + shown(*printer, 30) + " gesendet ...");
   const CommandResult lp = runCommand({"lp", "-d", *printer, "-t", "Depotauszug", name}, {},
                                       {std::chrono::seconds(60), /*cLocale=*/true});
   if (!lp.started && lp.startError == ENOENT) {
-    return {false, fitted(cp("Drucken nicht möglich (lp fehlt), Depotauszug "_cp) + saved)};
+    return {false, fitted(cp("Drucken nicht möglich (lp fehlt), "_cp) + saved)};
   }
   if (!lp.succeeded()) {
-    return {false, fitted("Drucken auf " + shown(*printer, 20) + " fehlgeschlagen, " + saved)};
+    return {false, fitted("Drucken fehlgeschlagen (lp), " + saved)};
   }
-  return {true, fitted("Depotauszug an " + shown(*printer, 24) + " gesendet, " + saved)};
+  // The file name comes last and whole; the printer's name gets the room that is left.
+  const std::size_t room =
+      STATUS_WIDTH - std::min<std::size_t>(STATUS_WIDTH - 8, saved.size() + 14);
+  return {true, fitted("An " + shown(*printer, room) + " gesendet, " + saved)};
 }
 
 }  // namespace
@@ -227,7 +254,7 @@ void deliverToPrinter(Session& session, std::string_view printerBytes) {
   if (!destination || destination->empty()) {
     outcome = deliverAsPdf(session, printerBytes);
   } else if ((*destination)[0] == '|') {
-    outcome = deliverToCommand(destination->substr(1), printerBytes);
+    outcome = deliverToCommand(session.console, destination->substr(1), printerBytes);
   } else {
     outcome = deliverToPath(*destination, printerBytes);
   }

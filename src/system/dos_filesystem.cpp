@@ -98,10 +98,25 @@ std::vector<std::string> entryNames(const std::string& posixDir) {
   return *std::move(names);
 }
 
+std::string joinPosix(const std::string& dir, std::string_view name) {
+  if (dir.empty())
+    return std::string(name);
+  if (dir.back() == '/')
+    return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+bool isDirectoryPath(const std::string& posixPath) {
+  struct stat info {};
+  return stat(posixPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // The real name in posixDir that the DOS component stands for. Preference: the very bytes
-// typed, then the shown form exactly, then the shown form without regard to case; among equals
-// the first in byte order, so the choice never depends on the order of the directory.
-std::optional<std::string> matchEntry(const std::string& posixDir, std::string_view component) {
+// typed, then the shown form exactly, then the shown form without regard to case. Among equals
+// (two names CP437 shows alike) the kind the caller needs wins, a directory or a file, then the
+// first in byte order, so the choice never depends on the order of the directory.
+std::optional<std::string> matchEntry(const std::string& posixDir, std::string_view component,
+                                      bool wantDirectory) {
   const auto listed = tryEntryNames(posixDir);
   if (!listed)
     return std::nullopt;  // the operation on the whole path reports the real error
@@ -110,25 +125,24 @@ std::optional<std::string> matchEntry(const std::string& posixDir, std::string_v
   if (std::binary_search(names.begin(), names.end(), typed))
     return typed;
   const std::string wanted = toUpper(component);
-  const std::string* caseless = nullptr;
+  std::vector<const std::string*> shownAlike, caseless;
   for (const std::string& name : names) {
     const std::string shown = displayName(name);
     if (shown == component)
-      return name;
-    if (!caseless && toUpper(shown) == wanted)
-      caseless = &name;
+      shownAlike.push_back(&name);
+    else if (toUpper(shown) == wanted)
+      caseless.push_back(&name);
   }
-  if (caseless)
-    return *caseless;
+  for (const auto* group : {&shownAlike, &caseless}) {
+    if (group->empty())
+      continue;
+    for (const std::string* name : *group) {
+      if (isDirectoryPath(joinPosix(posixDir, *name)) == wantDirectory)
+        return *name;
+    }
+    return *group->front();
+  }
   return std::nullopt;
-}
-
-std::string joinPosix(const std::string& dir, std::string_view name) {
-  if (dir.empty())
-    return std::string(name);
-  if (dir.back() == '/')
-    return dir + std::string(name);
-  return dir + "/" + std::string(name);
 }
 
 std::string workingDirectory() {
@@ -229,6 +243,9 @@ class FileDescriptor {
   int fd_;
 };
 
+// resolvePath, with the last component taken for a directory when lastIsDirectory.
+std::string resolveDosPath(std::string_view dosPath, bool lastIsDirectory);
+
 }  // namespace
 
 std::string currentDrive() {
@@ -268,13 +285,25 @@ void SavedWorkingDirectory::restore() {
     fail(error, "cannot return to the starting directory");
 }
 
+void SavedWorkingDirectory::release() {
+  if (fd_ >= 0)
+    ::close(fd_);
+  fd_ = -1;
+}
+
 void changeDirectory(std::string_view dosPath) {
-  const std::string posix = resolvePath(dosPath);
+  const std::string posix = resolveDosPath(dosPath, true);
   if (chdir(posix.c_str()) != 0)
     failErrno("cannot change to " + posix);
 }
 
 std::string resolvePath(std::string_view dosPath) {
+  return resolveDosPath(dosPath, false);
+}
+
+namespace {
+
+std::string resolveDosPath(std::string_view dosPath, bool lastIsDirectory) {
   std::string_view rest = dosPath;
   if (rest.size() >= 2 && rest[1] == ':') {
     const char drive = rest[0];
@@ -289,7 +318,8 @@ std::string resolvePath(std::string_view dosPath) {
   while (!rest.empty()) {
     const auto end = std::find_if(rest.begin(), rest.end(), isSeparator);
     const std::string_view component = rest.substr(0, static_cast<std::size_t>(end - rest.begin()));
-    rest.remove_prefix(component.size() + (end == rest.end() ? 0 : 1));
+    const bool separatorFollows = end != rest.end();
+    rest.remove_prefix(component.size() + (separatorFollows ? 1 : 0));
     if (component.empty() || component == ".")
       continue;
     if (component == "..") {
@@ -306,7 +336,8 @@ std::string resolvePath(std::string_view dosPath) {
     }
     std::optional<std::string> real;
     if (!missing)
-      real = matchEntry(posix.empty() ? "." : posix, component);
+      real =
+          matchEntry(posix.empty() ? "." : posix, component, separatorFollows || lastIsDirectory);
     if (!real) {
       missing = true;
       real = cp437::toUtf8(component);
@@ -316,6 +347,8 @@ std::string resolvePath(std::string_view dosPath) {
   }
   return posix.empty() ? "." : posix;
 }
+
+}  // namespace
 
 std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
   std::string full(mask);
@@ -346,7 +379,7 @@ std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
     if (!isRoot) {
       for (const char* dots : {".", ".."}) {
         if (matchesMask(namePattern, dots))
-          found.push_back({dots, ATTR_DIRECTORY});
+          found.push_back({dots, ATTR_DIRECTORY, dots});
       }
     }
   }
@@ -362,9 +395,9 @@ std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
       continue;
     if (S_ISDIR(info.st_mode)) {
       if (withDirectories)
-        found.push_back({toUpper(shown), ATTR_DIRECTORY});
+        found.push_back({toUpper(shown), ATTR_DIRECTORY, shown});
     } else if (S_ISREG(info.st_mode)) {
-      found.push_back({shown, ATTR_NORMAL});
+      found.push_back({shown, ATTR_NORMAL, shown});
     }
   }
   return found;
@@ -547,6 +580,14 @@ void deleteFile(std::string_view dosPath) {
   const std::string path = resolvePath(dosPath);
   if (::unlink(path.c_str()) != 0)
     failErrno("cannot delete " + path);
+}
+
+std::uint64_t fileLength(std::string_view dosPath) {
+  const std::string path = resolvePath(dosPath);
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0)
+    failErrno("cannot measure " + path);
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 bool fileExists(std::string_view dosPath) {

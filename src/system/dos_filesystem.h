@@ -34,6 +34,8 @@ class SavedWorkingDirectory {
   SavedWorkingDirectory(const SavedWorkingDirectory&) = delete;
   SavedWorkingDirectory& operator=(const SavedWorkingDirectory&) = delete;
   void restore();
+  // Stays where the working directory is now.
+  void release();
 
  private:
   int fd_ = -1;
@@ -46,6 +48,9 @@ std::string resolvePath(std::string_view dosPath);
 struct DirectoryEntry {
   std::string name;        // CP437, as the chooser shows it: directories in capitals
   std::uint8_t attribute;  // ATTR_NORMAL or ATTR_DIRECTORY
+  // The name in its own case, which leads back to this very entry even where a sibling differs
+  // only in case ("daten" beside "DATEN").
+  std::string ownName;
 };
 
 // Entries matching a DOS wildcard mask ("*.dpt", "*.*", "DATEN\*.dpt"); attribute 0 lists plain
@@ -82,6 +87,8 @@ void replaceFileAtomically(std::string_view dosPath, std::string_view content);
 void deleteFile(std::string_view dosPath);
 // A plain file (not a directory) of that name exists.
 bool fileExists(std::string_view dosPath);
+// The length in bytes of an existing file.
+std::uint64_t fileLength(std::string_view dosPath);
 
 // The pieces of replaceFileAtomically, for a caller that commits several files together. These
 // take POSIX paths.

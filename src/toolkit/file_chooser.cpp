@@ -1,6 +1,7 @@
 #include "toolkit/file_chooser.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "console/cp437.h"
 #include "strings/string_helpers.h"
@@ -49,7 +50,7 @@ class SavedRegion {
 };
 
 struct ListEntry {
-  std::string name;   // as the directory search reports it: what the path is built from
+  std::string name;   // its own name, in its own case: what the path is built from
   std::string shown;  // directories in capitals, files in small letters
   std::string cell;   // the 12 characters of its cell
   bool directory = false;
@@ -91,13 +92,13 @@ std::vector<ListEntry> scanDirectory(std::string_view mask) {
   std::vector<ListEntry> directories;
   for (const DirectoryEntry& entry : findFiles("*.*", ATTR_DIRECTORY)) {
     if (entry.attribute == ATTR_DIRECTORY && entry.name != ".") {
-      directories.push_back({entry.name, entry.name, cellText(entry.name), true});
+      directories.push_back({entry.ownName, entry.name, cellText(entry.name), true});
     }
   }
   std::vector<ListEntry> files;
   for (const DirectoryEntry& entry : findFiles(mask, ATTR_NORMAL)) {
     const std::string shown = toLower(entry.name);
-    files.push_back({entry.name, shown, cellText(shown), false});
+    files.push_back({entry.ownName, shown, cellText(shown), false});
   }
   std::sort(directories.begin(), directories.end(), lessByCodes);
   std::sort(files.begin(), files.end(), lessByCodes);
@@ -168,8 +169,7 @@ class Chooser {
           continue;  // nothing to choose
         const ListEntry& entry = entries_[static_cast<std::size_t>(m_ - 1)];
         if (entry.directory) {
-          changeDirectory(entry.name);
-          scan();
+          enter(entry.name);
           continue;
         }
         fileName = pathPrefix() + entry.name;
@@ -178,13 +178,43 @@ class Chooser {
       std::string newMask = mask_;
       if (promptDialog(console_, regions_, "Directory-Maske", newMask, CELL_WIDTH, KEYBOARD_CHARS,
                        EXIT_KEYS) == KEY_RET) {
-        mask_ = newMask;
+        changeMask(newMask);
+      } else {
+        scan();
       }
-      scan();
     }
   }
 
  private:
+  // A directory that cannot be entered or listed (no permission, gone since the listing) costs
+  // the user nothing: a beep, and the chooser stays where it was. Ending the program here would
+  // throw away a portfolio that may not be saved.
+  void enter(std::string name) {
+    SavedWorkingDirectory here;
+    try {
+      changeDirectory(name);
+      scan();
+      here.release();
+    } catch (const std::system_error&) {
+      here.restore();
+      console_.beep();
+      scan();
+    }
+  }
+
+  // Likewise a mask whose directory cannot be listed: the old mask stays.
+  void changeMask(const std::string& newMask) {
+    const std::string oldMask = mask_;
+    try {
+      mask_ = newMask;
+      scan();
+    } catch (const std::system_error&) {
+      mask_ = oldMask;
+      console_.beep();
+      scan();
+    }
+  }
+
   void scan() {
     if (!title_.empty()) {
       std::string wipe;

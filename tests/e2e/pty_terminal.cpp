@@ -1,5 +1,6 @@
 #include "e2e/pty_terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -181,6 +182,8 @@ PtyTerminal::PtyTerminal(const StartOptions& options) : rows_(options.rows), col
     std::perror("execve");
     _exit(127);
   }
+  // Never blocked writing keys to a program that is itself blocked writing to us.
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
 PtyTerminal::~PtyTerminal() {
@@ -232,6 +235,8 @@ bool PtyTerminal::pump(Millis timeout) {
       return any;
     char buffer[8192];
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+      return any;
     if (n <= 0) {  // EIO: every slave side is closed, the program has gone
       drained_ = true;
       return any;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "e2e/pty_terminal.h"
@@ -114,6 +116,39 @@ TEST(Startup, SigtermEndsTheProgramAndGivesTheTerminalBack) {
   EXPECT_FALSE(term.screenContains("V 2.1")) << term.screenText();
   EXPECT_TRUE(term.cursorVisible());
   expectModesAsFound(term.terminalModes(), found);
+}
+
+// A balances file missing at load is a run-time failure: the fatal-error screen, whose two lines
+// stay in the terminal after the program has given it back.
+TEST(Startup, FatalErrorLinesStayReadableAfterTheEnd) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "depot-fatal-XXXXXX").string();
+  const std::string dir = mkdtemp(pattern.data());
+  std::ofstream(dir + "/Depot.dpt", std::ios::binary).put(' ').flush();  // no Depot.mem
+  const termios found = freshModes();
+  {
+    PtyTerminal term({.workingDirectory = dir});
+    ASSERT_TRUE(term.waitForText(" V 2.1 "));
+    term.send(" ");
+    ASSERT_TRUE(term.waitForText("Aktiendepotverwaltung"));
+    term.send(" ");
+    ASSERT_TRUE(term.waitForText("Laden")) << term.screenText();
+    term.send("l");
+    ASSERT_TRUE(term.waitForText("depot.dpt")) << term.screenText();
+    term.send(keys::DOWN);
+    term.send(keys::ENTER);
+    const auto status = term.waitForExit();
+    ASSERT_TRUE(status.has_value()) << term.screenText();
+    EXPECT_EQ(*status, (ExitStatus{true, 1, 0})) << describe(*status);
+    EXPECT_EQ(term.rowText(1).substr(0, 70),
+              " Es ist ein unbestimmter Fehler aufgetreten. Bitte wenden Sie sich an ");
+    EXPECT_EQ(term.rowText(2).substr(0, 12), " den Autor. ");
+    for (int row = 3; row <= 25; ++row)
+      EXPECT_EQ(term.rowText(row), std::string(80, ' '));
+    EXPECT_GE(term.bells(), 1);
+    EXPECT_TRUE(term.cursorVisible());
+    expectModesAsFound(term.terminalModes(), found);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

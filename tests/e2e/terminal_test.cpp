@@ -149,14 +149,22 @@ TEST(Terminal, TooSmallShowsAMessageUntilLargeEnoughThenTheScreenAgain) {
   EXPECT_TRUE(term.waitForText("Aktiendepotverwaltung"));
 }
 
-TEST(Terminal, NoColorShowsAttributesInMonochrome) {
-  PtyTerminal term({.env = {{"NO_COLOR", "1"}}});
+TEST(Terminal, NoColorOrAColourlessTerminalShowsAttributesInMonochrome) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> settings[] = {
+      {{"NO_COLOR", "1"}}, {{"TERM", "vt100"}}};
+  for (const auto& env : settings) {
+    PtyTerminal term({.env = env});
+    ASSERT_TRUE(term.waitForText(" V 2.1 ")) << env[0].first;
+    const ScreenCell cell = term.cell(22, 1);
+    EXPECT_EQ(cell.fg, -1) << env[0].first;
+    EXPECT_EQ(cell.bg, -1);
+    EXPECT_TRUE(cell.bold);  // light blue: the brightness bit
+    EXPECT_FALSE(cell.reverse);
+  }
+  // An empty NO_COLOR does not count.
+  PtyTerminal term({.env = {{"NO_COLOR", ""}}});
   ASSERT_TRUE(term.waitForText(" V 2.1 "));
-  const ScreenCell cell = term.cell(22, 1);
-  EXPECT_EQ(cell.fg, -1);
-  EXPECT_EQ(cell.bg, -1);
-  EXPECT_TRUE(cell.bold);  // light blue: the brightness bit
-  EXPECT_FALSE(cell.reverse);
+  EXPECT_EQ(term.cell(22, 1).fg, 12);
 }
 
 TEST(Terminal, EightColourTerminalShowsBrightColoursBold) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <regex>
 
 #include "reports/print_test_support.h"
@@ -50,30 +52,60 @@ TEST(PdfRenderer, StatementTextCanBeFoundWithItsNumbersAndUmlauts) {
 TEST(PdfRenderer, LongStatementsContinueOnFurtherPages) {
   TempDirectory dir;
   // 9 lines before the holdings, 12 printed after them and two control lines: 73 lines for 50
-  // holdings, of which 64 fit an A4 page; the empty control lines at the end need no page.
+  // holdings, of which 64 fit an A4 page and 60 a Letter page; the empty control lines at the
+  // end need no page.
   EXPECT_EQ(linesPerPage(PaperSize::A4), 64);
-  EXPECT_EQ(pageCount(renderSample(50, PaperSize::A4)), 2);
+  EXPECT_EQ(linesPerPage(PaperSize::Letter), 60);
   EXPECT_EQ(pageCount(renderSample(43, PaperSize::A4)), 1);
   EXPECT_EQ(pageCount(renderSample(44, PaperSize::A4)), 2);
-  const std::string letter = renderSample(50, PaperSize::Letter);
-  EXPECT_NE(commandOutput("pdfinfo " + letter).find("612 x 792"), std::string::npos);
-  EXPECT_EQ(pageCount(letter), 2);
-  // 60 lines to a Letter page: the last holding and the bottom border end the first page.
-  const std::string first = commandOutput("pdftotext -f 1 -l 1 -layout " + letter + " -");
-  const std::string second = commandOutput("pdftotext -f 2 -l 2 -layout " + letter + " -");
-  EXPECT_NE(first.find("Aktie 50 "), std::string::npos);
-  EXPECT_NE(first.find("╚════"), std::string::npos);
-  EXPECT_EQ(second.find("Aktie"), std::string::npos);
-  EXPECT_NE(second.find("Depotbilanz:"), std::string::npos);
-  EXPECT_NE(second.find("Liquidität:"), std::string::npos);
+  for (const PaperSize paper : {PaperSize::A4, PaperSize::Letter}) {
+    const std::string pdf = renderSample(50, paper);
+    EXPECT_EQ(pageCount(pdf), 2);
+    // The table ends the first page; the balance boxes are not torn apart.
+    const std::string first = commandOutput("pdftotext -f 1 -l 1 -layout " + pdf + " -");
+    const std::string second = commandOutput("pdftotext -f 2 -l 2 -layout " + pdf + " -");
+    EXPECT_NE(first.find("Aktie 50 "), std::string::npos);
+    EXPECT_NE(first.find("╚════"), std::string::npos);
+    EXPECT_EQ(first.find("Depotbilanz:"), std::string::npos);
+    EXPECT_EQ(second.find("Aktie"), std::string::npos);
+    EXPECT_NE(second.find("Depotbilanz:"), std::string::npos);
+    EXPECT_NE(second.find("Liquidität:"), std::string::npos);
+  }
+  EXPECT_NE(commandOutput("pdfinfo " + renderSample(1, PaperSize::Letter)).find("612 x 792"),
+            std::string::npos);
 }
 
-TEST(PdfRenderer, PagesBreakWhenFullAndAtFormFeeds) {
-  std::vector<escp::PrintedLine> lines(7);
-  lines[5].startsNewPage = true;
-  EXPECT_EQ(pageOfEachLine(lines, 3), (std::vector<int>{0, 0, 0, 1, 1, 2, 2}));
-  lines[0].startsNewPage = true;  // a form feed before anything was printed wastes no page
-  EXPECT_EQ(pageOfEachLine(lines, 3)[0], 0);
+TEST(PdfRenderer, PagesBreakWhenFullAtFormFeedsAndBeforeAShortBlock) {
+  // '#' a printed line, '.' an empty one, 'F' a printed line after a form feed.
+  auto linesOf = [](std::string_view pattern) {
+    std::vector<escp::PrintedLine> lines;
+    for (const char c : pattern) {
+      escp::PrintedLine line;
+      if (c != '.')
+        line.runs.push_back({0, escp::Pitch::Normal, false, false, "x"});
+      line.startsNewPage = c == 'F';
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  struct Case {
+    const char* pattern;
+    int perPage;
+    std::vector<int> pages;
+  };
+  const std::vector<Case> cases = {
+      {"#######", 3, {0, 0, 0, 1, 1, 1, 2}},
+      {"#####F#", 3, {0, 0, 0, 1, 1, 2, 2}},
+      {"F##", 3, {0, 0, 0}},                      // nothing printed yet: no empty page
+      {"####.###", 6, {0, 0, 0, 0, 0, 1, 1, 1}},  // the block after the gap moves whole
+      {"###..#", 3, {0, 0, 0, 0, 0, 1}},          // empty lines at the break take no room
+  };
+  for (const auto& c : cases) {
+    std::vector<int> expected = c.pages;
+    if (std::string_view(c.pattern).size() == 17)
+      expected.push_back(1);
+    EXPECT_EQ(pageOfEachLine(linesOf(c.pattern), c.perPage), expected) << c.pattern;
+  }
 }
 
 TEST(PdfRenderer, PaperFollowsTheLocaleTerritory) {
@@ -86,6 +118,37 @@ TEST(PdfRenderer, PaperFollowsTheLocaleTerritory) {
         Case{"es_MX.utf8@x", PaperSize::Letter}, Case{"de_DE.UTF-8", PaperSize::A4},
         Case{"en_GB", PaperSize::A4}, Case{"C", PaperSize::A4}, Case{"", PaperSize::A4}}) {
     EXPECT_EQ(paperSizeForLocale(c.locale), c.paper) << c.locale;
+  }
+}
+
+TEST(PdfRenderer, PaperLocaleIsTakenInPosixOrder) {
+  struct Saved {
+    std::string name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"LC_ALL", "LC_PAPER", "LANG"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+  }
+  unsetenv("LC_ALL");
+  setenv("LC_PAPER", "en_US.UTF-8", 1);
+  setenv("LANG", "de_DE.UTF-8", 1);
+  EXPECT_EQ(paperSizeFromEnvironment(), PaperSize::Letter);
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  EXPECT_EQ(paperSizeFromEnvironment(), PaperSize::A4);
+  unsetenv("LC_ALL");
+  unsetenv("LC_PAPER");
+  setenv("LANG", "en_CA.UTF-8", 1);
+  EXPECT_EQ(paperSizeFromEnvironment(), PaperSize::Letter);
+  unsetenv("LANG");
+  EXPECT_EQ(paperSizeFromEnvironment(), PaperSize::A4);
+  for (const auto& s : saved) {
+    if (s.value) {
+      setenv(s.name.c_str(), s.value->c_str(), 1);
+    } else {
+      unsetenv(s.name.c_str());
+    }
   }
 }
 

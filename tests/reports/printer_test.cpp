@@ -22,6 +22,14 @@ using testing::writeBytes;
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view DISK_FULL_TEXT = "Druck abgebrochen: Datenträger voll (/dev/full)"_cp;
+constexpr std::string_view DEVICE_NOT_READY_TEXT =
+    "Drucker nicht erreichbar: Gerät nicht bereit (fifo)"_cp;
+constexpr std::string_view LP_MISSING_TEXT =
+    "Drucken nicht möglich (lp fehlt), gespeichert: Depotauszug-1993-12-20.pdf"_cp;
+constexpr std::string_view NOT_SAVED_TEXT =
+    "Depotauszug lässt sich nicht speichern: Verzeichnis nicht gefunden"_cp;
+
 // Stand-ins for lpstat and lp at the front of PATH, so that no test ever reaches a real printer.
 class FakeSpooler {
  public:
@@ -107,10 +115,12 @@ TEST_F(Printing, DestinationsThatCannotBeWrittenGiveARedMessageAndReturn) {
     std::string message;
   };
   fs::create_directory("ordner");
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);  // nobody reads it
   const std::vector<Case> cases = {
       {"fehlt/LPT1.PRN", "Drucker nicht erreichbar: Verzeichnis nicht gefunden (fehlt/LPT1.PRN)"},
       {"ordner", "Drucker nicht erreichbar: ist ein Verzeichnis (ordner)"},
-      {"/dev/full", std::string("Druck abgebrochen: Datenträger voll (/dev/full)"_cp)},
+      {"fifo", std::string(DEVICE_NOT_READY_TEXT)},
+      {"/dev/full", std::string(DISK_FULL_TEXT)},
       {"|exit 3", "Druckbefehl fehlgeschlagen (Status 3)"},
       {"|echo 'kein Papier' >&2; exit 1", "Druckbefehl fehlgeschlagen (Status 1): kein Papier"},
       {"|kein-solcher-befehl-da", "Druckbefehl nicht gefunden"},
@@ -148,8 +158,14 @@ TEST_F(Printing, PdfGoesToTheDefaultPrinterWithLp) {
   FakeSpooler spooler(dir.path());
   spooler.defaultPrinter("Buero");
   deliverTo(std::nullopt);
-  EXPECT_EQ(status(), "Depotauszug an Buero gesendet, gespeichert: Depotauszug-1993-12-20.pdf");
+  EXPECT_EQ(status(), "An Buero gesendet, gespeichert: Depotauszug-1993-12-20.pdf");
   EXPECT_EQ(spooler.lpArguments(), "-d Buero -t Depotauszug Depotauszug-1993-12-20.pdf\n");
+
+  // A long printer name is shortened; the file name stays whole.
+  spooler.defaultPrinter(std::string(70, 'P'));
+  deliverTo(std::nullopt);
+  EXPECT_TRUE(status().starts_with("An ...PPP")) << status();
+  EXPECT_TRUE(status().ends_with(" gesendet, gespeichert: Depotauszug-1993-12-20-2.pdf"));
 }
 
 TEST_F(Printing, FailingLpKeepsThePdf) {
@@ -157,7 +173,7 @@ TEST_F(Printing, FailingLpKeepsThePdf) {
   spooler.defaultPrinter("Buero");
   spooler.lpExits(1);
   deliverTo(std::nullopt);
-  expectError("Drucken auf Buero fehlgeschlagen, gespeichert: Depotauszug-1993-12-20.pdf");
+  expectError("Drucken fehlgeschlagen (lp), gespeichert: Depotauszug-1993-12-20.pdf");
   EXPECT_TRUE(fs::exists("Depotauszug-1993-12-20.pdf"));
 }
 
@@ -165,10 +181,7 @@ TEST_F(Printing, MissingLpKeepsThePdf) {
   FakeSpooler spooler(dir.path(), /*withLp=*/false);
   spooler.defaultPrinter("Buero");
   deliverTo(std::nullopt);
-  expectError(
-      std::string(
-          "Drucken nicht möglich (lp fehlt), Depotauszug gespeichert: Depotauszug-1993-12-20.pdf"_cp)
-          .substr(0, 76));
+  expectError(LP_MISSING_TEXT);
   EXPECT_TRUE(fs::exists("Depotauszug-1993-12-20.pdf"));
 }
 
@@ -178,7 +191,7 @@ TEST_F(Printing, PdfThatCannotBeSavedGivesARedMessage) {
   fs::current_path("weg");
   fs::remove("../weg");  // the working directory is gone: nothing can be created in it
   deliverTo(std::nullopt);
-  expectError(std::string("Depotauszug lässt sich nicht speichern: Verzeichnis nicht gefunden"_cp));
+  expectError(NOT_SAVED_TEXT);
 }
 
 TEST(RunCommand, AHangingCommandIsStoppedWithEverythingItStarted) {

@@ -172,6 +172,16 @@ TEST(DosFilesystem, NamesWithoutCp437FormAreShownReplacedAndStillReachTheirFiles
             "bersicht");
   changeDirectory("..");
 
+  // A file and a directory shown alike: each use finds the kind it needs.
+  tree.writeFile("\xe4\xb8\xad", "file");  // one character each, both shown "?"
+  tree.makeDirectory("\xe6\x96\x87");
+  tree.writeFile("\xe6\x96\x87/innen", "inside");
+  EXPECT_EQ(readWholeFile("?"), "file");
+  EXPECT_EQ(readWholeFile("?\\INNEN"), "inside");
+  changeDirectory("?");
+  EXPECT_EQ(readWholeFile("innen"), "inside");
+  changeDirectory("..");
+
   // A name typed with umlauts that matches nothing is created in UTF-8.
   replaceFileAtomically(
       "Gr\x94\xe1"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 
 #include "console/cp437.h"
 #include "console/memory_backend.h"
@@ -16,11 +18,18 @@ using testing::TempDirectory;
 
 // Keeps the screen as it was shown before every key, so a test can look at the chooser while
 // it runs.
+// beforeKey, when set, runs before key k (from 0) is handed over.
 struct RecordingBackend : MemoryBackend {
   std::vector<ScreenCells> frames;
+  std::function<void(std::size_t)> beforeKey;
   void present(const ScreenCells& cells, const CursorState& cursor) override {
     MemoryBackend::present(cells, cursor);
     frames.push_back(cells);
+  }
+  std::string waitForKey() override {
+    if (beforeKey)
+      beforeKey(frames.size() - 1);
+    return MemoryBackend::waitForKey();
   }
 };
 
@@ -150,6 +159,16 @@ TEST_F(FileChooserTest, LongNamesAndLetterlessDirectoriesLeadToTheRightPlace) {
   EXPECT_EQ(gridCell(2, 1, 2), "alt.dpt     ");
 }
 
+TEST_F(FileChooserTest, DirectoriesThatDifferOnlyInCaseEachLeadToThemselves) {
+  tree.writeFile("DATEN/gross.dpt");
+  tree.writeFile("daten/klein.dpt");
+  // Both are shown as DATEN; the second (by its own name, "daten") holds klein.dpt.
+  keys.extended(SCAN_DOWN).extended(SCAN_DOWN).enter().extended(SCAN_DOWN).enter();
+  EXPECT_EQ(choose(), KEY_RET);
+  EXPECT_EQ(gridCell(0, 1, 2) + gridCell(0, 1, 3), "DATEN       DATEN       ");
+  EXPECT_EQ(fileName, "C:\\" + currentDirectory() + "\\daten\\klein.dpt");
+}
+
 TEST_F(FileChooserTest, RootTitleAndPathHaveOneSeparator) {
   changeDirectory("C:\\");
   mask = "*.keine-solche-datei";
@@ -256,6 +275,20 @@ TEST_F(FileChooserTest, OfMoreThanAHundredEntriesTheDirectoriesStayAndTheFirstFi
   // 1 + 30 directories + 69 files: the last entry is f169.dpt.
   EXPECT_EQ(gridCell(1, 3, 14), "f169.dpt    ");
   EXPECT_EQ(gridCell(1, 1, 1), "f128.dpt    ");  // entry 59
+}
+
+TEST_F(FileChooserTest, ADirectoryThatCannotBeEnteredOnlyBeeps) {
+  tree.makeDirectory("Weg");
+  tree.writeFile("bleibt.dpt");
+  keys.beforeKey = [&](std::size_t k) {
+    if (k == 1)
+      std::filesystem::remove(tree.path() + "/Weg");  // gone between listing and Enter
+  };
+  keys.extended(SCAN_DOWN).enter().extended(SCAN_DOWN).enter();  // WEG, then bleibt.dpt
+  EXPECT_EQ(choose(), KEY_RET);
+  EXPECT_EQ(keys.beeps(), 1);
+  EXPECT_EQ(fileName, "C:\\" + currentDirectory() + "\\bleibt.dpt");
+  EXPECT_EQ(gridCell(2, 1, 2), "bleibt.dpt  ");  // listed again without WEG
 }
 
 TEST_F(FileChooserTest, AnExceptionOnTheWayOutStillRestoresDirectoryAndScreen) {
