@@ -79,10 +79,11 @@ void savePortfolio(Session& session) {
     portfolio.fileName = defaultPortfolioPath();
   std::string directory, name;
   splitPath(portfolio.fileName, directory, name);
-  directory = toUpper(directory);
 
   drawWindow(console, 20, 10, 40, 5, 2, FRAME_DOUBLE_SIDES);
-  printTextAt(console, 13, DIRECTORY_COL, shownDirectory(directory));
+  // Shown in capitals, as DOS shows it, but the path keeps the directory's own spelling: where
+  // case counts, "C:\TMP" could be another directory than "C:\tmp".
+  printTextAt(console, 13, DIRECTORY_COL, shownDirectory(toUpper(directory)));
   if (!editDataField(console, name, 30, 11, 20, KEYBOARD_CHARS))
     return;
 

@@ -138,7 +138,7 @@ TEST_F(LoadSaveTest, SaveProposesDepotDptInTheCurrentDirectory) {
   EXPECT_EQ(t.textAt(11, 30, 20), "Depot.dpt           ");
   const std::string shown = toUpper(here);
   EXPECT_EQ(t.textAt(13, 22, static_cast<int>(shown.size())), shown);
-  EXPECT_EQ(t.portfolio.fileName, shown + "\\Depot.dpt");  // the directory as shown
+  EXPECT_EQ(t.portfolio.fileName, here + "\\Depot.dpt");
   EXPECT_FALSE(t.portfolio.changed);
   EXPECT_EQ(tree.readFile("Depot.dpt").size(), 67u);
   EXPECT_EQ(tree.readFile("Depot.mem"), balancesLine(t.portfolio, "20.12.93"));
@@ -153,8 +153,8 @@ TEST_F(LoadSaveTest, TypedNamesGoToTheShownDirectoryUnlessTheyCarryTheirOwn) {
     std::string fileName;
   };
   const Case cases[] = {
-      {"KONTO.DPT", "KONTO.DPT", "KONTO.mem", toUpper(here) + "\\KONTO.DPT"},
-      {"KONTO", "KONTO", "KOmem", toUpper(here) + "\\KONTO"},
+      {"KONTO.DPT", "KONTO.DPT", "KONTO.mem", here + "\\KONTO.DPT"},
+      {"KONTO", "KONTO", "KOmem", here + "\\KONTO"},
       {"unter\\neu.dpt", "Unter/neu.dpt", "Unter/neu.mem", "unter\\neu.dpt"},
       {"C:kurz.dpt", "kurz.dpt", "kurz.mem", "C:kurz.dpt"},
   };
@@ -168,6 +168,16 @@ TEST_F(LoadSaveTest, TypedNamesGoToTheShownDirectoryUnlessTheyCarryTheirOwn) {
     EXPECT_EQ(t.portfolio.fileName, c.fileName);
     EXPECT_FALSE(t.portfolio.changed);
   }
+}
+
+TEST_F(LoadSaveTest, TheDirectoryShownInCapitalsIsStillTheOneOfThatSpelling) {
+  tree.makeDirectory("daten");
+  tree.makeDirectory("DATEN");  // a different directory where case counts
+  changeDirectory("daten");
+  t.keys.enter();
+  savePortfolio(t.session);
+  EXPECT_TRUE(tree.exists("daten/Depot.dpt"));
+  EXPECT_TRUE(tree.list("DATEN").empty());
 }
 
 TEST_F(LoadSaveTest, EscSavesNothing) {
