@@ -12,22 +12,22 @@ namespace depot::cp437 {
 
 // The glyph of every code, the control range included (code 21 is the section sign, 26 an arrow).
 inline constexpr std::array<char32_t, 256> TO_UNICODE = {
-    U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
-    U' ',    U'!',    U'"',    U'#',    U'$',    U'%',    U'&',    U'\'',
-    U'(',    U')',    U'*',    U'+',    U',',    U'-',    U'.',    U'/',
-    U'0',    U'1',    U'2',    U'3',    U'4',    U'5',    U'6',    U'7',
-    U'8',    U'9',    U':',    U';',    U'<',    U'=',    U'>',    U'?',
-    U'@',    U'A',    U'B',    U'C',    U'D',    U'E',    U'F',    U'G',
-    U'H',    U'I',    U'J',    U'K',    U'L',    U'M',    U'N',    U'O',
-    U'P',    U'Q',    U'R',    U'S',    U'T',    U'U',    U'V',    U'W',
-    U'X',    U'Y',    U'Z',    U'[',    U'\\',   U']',    U'^',    U'_',
-    U'`',    U'a',    U'b',    U'c',    U'd',    U'e',    U'f',    U'g',
-    U'h',    U'i',    U'j',    U'k',    U'l',    U'm',    U'n',    U'o',
-    U'p',    U'q',    U'r',    U's',    U't',    U'u',    U'v',    U'w',
-    U'x',    U'y',    U'z',    U'{',    U'|',    U'}',    U'~',    U'\u2302',
+    U' ',      U'!',      U'"',      U'#',      U'$',      U'%',      U'&',      U'\'',
+    U'(',      U')',      U'*',      U'+',      U',',      U'-',      U'.',      U'/',
+    U'0',      U'1',      U'2',      U'3',      U'4',      U'5',      U'6',      U'7',
+    U'8',      U'9',      U':',      U';',      U'<',      U'=',      U'>',      U'?',
+    U'@',      U'A',      U'B',      U'C',      U'D',      U'E',      U'F',      U'G',
+    U'H',      U'I',      U'J',      U'K',      U'L',      U'M',      U'N',      U'O',
+    U'P',      U'Q',      U'R',      U'S',      U'T',      U'U',      U'V',      U'W',
+    U'X',      U'Y',      U'Z',      U'[',      U'\\',     U']',      U'^',      U'_',
+    U'`',      U'a',      U'b',      U'c',      U'd',      U'e',      U'f',      U'g',
+    U'h',      U'i',      U'j',      U'k',      U'l',      U'm',      U'n',      U'o',
+    U'p',      U'q',      U'r',      U's',      U't',      U'u',      U'v',      U'w',
+    U'x',      U'y',      U'z',      U'{',      U'|',      U'}',      U'~',      U'\u2302',
     U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
     U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
     U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
@@ -49,14 +49,18 @@ inline constexpr std::array<char32_t, 256> TO_UNICODE = {
 // The CP437 code whose glyph is c, or -1. ASCII maps to itself (control codes included), so
 // only characters beyond ASCII go through the glyph table.
 constexpr int fromUnicode(char32_t c) {
-  if (c < 0x80) return static_cast<int>(c);
+  if (c < 0x80)
+    return static_cast<int>(c);
   for (int code = 0x80; code < 256; ++code) {
-    if (TO_UNICODE[code] == c) return code;
+    if (TO_UNICODE[code] == c)
+      return code;
   }
   for (int code = 1; code < 0x20; ++code) {
-    if (TO_UNICODE[code] == c) return code;
+    if (TO_UNICODE[code] == c)
+      return code;
   }
-  if (c == U'\u2302') return 127;
+  if (c == U'\u2302')
+    return 127;
   return -1;
 }
 
@@ -75,7 +79,8 @@ template <std::size_t N>
 struct FixedUtf8 {
   char bytes[N]{};
   constexpr FixedUtf8(const char (&s)[N]) {
-    for (std::size_t i = 0; i < N; ++i) bytes[i] = s[i];
+    for (std::size_t i = 0; i < N; ++i)
+      bytes[i] = s[i];
   }
 };
 
@@ -88,7 +93,8 @@ constexpr char32_t decodeUtf8(const char* s, std::size_t& i) {
   }
   int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : 1;
   char32_t c = b0 & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  for (int k = 1; k <= extra; ++k)
+    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
   i += static_cast<std::size_t>(extra) + 1;
   return c;
 }
@@ -104,19 +110,24 @@ constexpr std::size_t convertedLength() {
 }
 
 template <FixedUtf8 S>
-struct Converted {
-  static constexpr std::size_t size = convertedLength<S>();
-  static constexpr std::array<char, size + 1> value = [] {
-    std::array<char, size + 1> out{};
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 1 < sizeof(S.bytes);) {
-      const int code = fromUnicode(decodeUtf8(S.bytes, i));
-      if (code < 0) throw "character has no code page 437 form";
-      out[n++] = static_cast<char>(code);
-    }
-    return out;
-  }();
-};
+constexpr auto convert() {
+  std::array<char, convertedLength<S>() + 1> out{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 1 < sizeof(S.bytes);) {
+    const int code = fromUnicode(decodeUtf8(S.bytes, i));
+    if (code < 0)
+      throw "character has no code page 437 form";
+    out[n++] = static_cast<char>(code);
+  }
+  return out;
+}
+
+// Static storage for each converted literal, so that the views handed out never dangle.
+template <FixedUtf8 S>
+inline constexpr auto CONVERTED = convert<S>();
+
+template <FixedUtf8 S>
+inline constexpr std::string_view VIEW{CONVERTED<S>.data(), CONVERTED<S>.size() - 1};
 
 }  // namespace detail
 
@@ -124,11 +135,13 @@ struct Converted {
 
 namespace depot {
 
-// "Käufe"_cp is the CP437 text of the literal, converted by the compiler.
+// "Käufe"_cp is the CP437 text of the literal, converted by the compiler. It is a reference to a
+// view with static storage: a view returned by value makes clang 14 crash when a std::string is
+// initialised from it. (clang 14 still crashes on such a literal inside the second element of a
+// braced list of aggregates; bind it to a constexpr view first there.)
 template <cp437::detail::FixedUtf8 S>
-constexpr std::string_view operator""_cp() {
-  using C = cp437::detail::Converted<S>;
-  return std::string_view(C::value.data(), C::size);
+constexpr const std::string_view& operator""_cp() {
+  return cp437::detail::VIEW<S>;
 }
 
 }  // namespace depot
