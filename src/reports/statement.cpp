@@ -33,6 +33,17 @@ class PrinterText {
   std::string bytes_;
 };
 
+// The text fields of a record go to the printer as they are stored, except for control codes:
+// a damaged name or date could otherwise move the paper or start a printer command. They print
+// as blanks.
+std::string printable(std::string text) {
+  for (char& ch : text) {
+    if (static_cast<unsigned char>(ch) < 32 || ch == 127)
+      ch = ' ';
+  }
+  return text;
+}
+
 std::string tableBorder(std::string_view left, std::string_view join, std::string_view right) {
   return std::string(5, ' ') +
          frameLine(left, DOUBLE_LINE, join, right, {17, 5, 10, 7, 10, 8, 9, 5, 9, 5, 10, 10, 10});
@@ -42,7 +53,7 @@ std::string holdingLine(const Position& holding, const HoldingValues& values) {
   std::string line = std::string(5, ' ') + DOUBLE_BAR + " ";
   const std::string& bar = SINGLE_BAR;
   auto between = [&] { line += " " + bar + " "; };
-  line += fieldText(holding.name);
+  line += printable(fieldText(holding.name));
   between();
   line += formatNumber("###", holding.quantity);
   between();
@@ -62,7 +73,7 @@ std::string holdingLine(const Position& holding, const HoldingValues& values) {
   line += " " + bar;
   line += formatOptional("####", values.changePercent);
   between();
-  line += fieldText(holding.buyDate);
+  line += printable(fieldText(holding.buyDate));
   between();
   line += formatNumber("#####.##", holding.targetPrice);
   between();
@@ -112,7 +123,8 @@ std::string buildStatement(Portfolio& portfolio, std::string_view today) {
   out.line("");
 
   out.line(std::string(25, ' ') + "Depotbilanz:" + std::string(31, ' ') +
-           std::string("Änderung seit "_cp) + padRight(portfolio.baselineDate, 8).substr(0, 8));
+           std::string("Änderung seit "_cp) +
+           printable(padRight(portfolio.baselineDate, 8).substr(0, 8)));
   out.line(boxEdges("╔"_cp, "╗"_cp));
   constexpr std::array<std::string_view, BALANCE_LINES> labels{
       "Eingezahltes Kapital:",  "Kurswert:", "Liquidität:"_cp, "Depotwert:", "Gewinn / Verlust:",

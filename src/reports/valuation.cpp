@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include "console/cp437.h"
@@ -23,6 +24,13 @@ void drawTable(Console& console) {
                    {57, "Divid."},
                    {65, " Gewinn"},
                    {77, "%"}});
+}
+
+// The last column ends at the screen's edge: an overflowing percentage runs up to column 80 and
+// no further, so it can neither reach the next row nor move there whole.
+void printInRow(Console& console, int row, int col, std::string text) {
+  text.resize(std::min(text.size(), static_cast<std::size_t>(SCREEN_COLS - col + 1)));
+  printTextAt(console, row, col, text);
 }
 
 void showHoldingRow(Console& console, int row, const Position& holding,
@@ -51,7 +59,7 @@ void showHoldingRow(Console& console, int row, const Position& holding,
   printTextAt(console, row, 47, formatNumber("#####.#", holding.currentQuote));
   printTextAt(console, row, 57, formatNumber("####.#", holding.income));
   printTextAt(console, row, 65, formatNumber("#####.##", values.gain));
-  printTextAt(console, row, 75, formatOptional("####", values.gainPercent));
+  printInRow(console, row, 75, formatOptional("####", values.gainPercent));
 }
 
 constexpr std::array<TableCell, 8> DATA_CELLS{

@@ -379,7 +379,7 @@ std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
     if (!isRoot) {
       for (const char* dots : {".", ".."}) {
         if (matchesMask(namePattern, dots))
-          found.push_back({dots, ATTR_DIRECTORY});
+          found.push_back({dots, ATTR_DIRECTORY, dots});
       }
     }
   }
@@ -395,9 +395,9 @@ std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
       continue;
     if (S_ISDIR(info.st_mode)) {
       if (withDirectories)
-        found.push_back({toUpper(shown), ATTR_DIRECTORY});
+        found.push_back({toUpper(shown), ATTR_DIRECTORY, shown});
     } else if (S_ISREG(info.st_mode)) {
-      found.push_back({shown, ATTR_NORMAL});
+      found.push_back({shown, ATTR_NORMAL, shown});
     }
   }
   return found;

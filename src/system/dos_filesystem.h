@@ -48,6 +48,9 @@ std::string resolvePath(std::string_view dosPath);
 struct DirectoryEntry {
   std::string name;        // CP437, as the chooser shows it: directories in capitals
   std::uint8_t attribute;  // ATTR_NORMAL or ATTR_DIRECTORY
+  // The name in its own case, which leads back to this very entry even where a sibling differs
+  // only in case ("daten" beside "DATEN").
+  std::string ownName;
 };
 
 // Entries matching a DOS wildcard mask ("*.dpt", "*.*", "DATEN\*.dpt"); attribute 0 lists plain

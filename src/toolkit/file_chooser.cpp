@@ -50,7 +50,7 @@ class SavedRegion {
 };
 
 struct ListEntry {
-  std::string name;   // as the directory search reports it: what the path is built from
+  std::string name;   // its own name, in its own case: what the path is built from
   std::string shown;  // directories in capitals, files in small letters
   std::string cell;   // the 12 characters of its cell
   bool directory = false;
@@ -92,13 +92,13 @@ std::vector<ListEntry> scanDirectory(std::string_view mask) {
   std::vector<ListEntry> directories;
   for (const DirectoryEntry& entry : findFiles("*.*", ATTR_DIRECTORY)) {
     if (entry.attribute == ATTR_DIRECTORY && entry.name != ".") {
-      directories.push_back({entry.name, entry.name, cellText(entry.name), true});
+      directories.push_back({entry.ownName, entry.name, cellText(entry.name), true});
     }
   }
   std::vector<ListEntry> files;
   for (const DirectoryEntry& entry : findFiles(mask, ATTR_NORMAL)) {
     const std::string shown = toLower(entry.name);
-    files.push_back({entry.name, shown, cellText(shown), false});
+    files.push_back({entry.ownName, shown, cellText(shown), false});
   }
   std::sort(directories.begin(), directories.end(), lessByCodes);
   std::sort(files.begin(), files.end(), lessByCodes);

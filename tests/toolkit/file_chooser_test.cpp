@@ -159,6 +159,16 @@ TEST_F(FileChooserTest, LongNamesAndLetterlessDirectoriesLeadToTheRightPlace) {
   EXPECT_EQ(gridCell(2, 1, 2), "alt.dpt     ");
 }
 
+TEST_F(FileChooserTest, DirectoriesThatDifferOnlyInCaseEachLeadToThemselves) {
+  tree.writeFile("DATEN/gross.dpt");
+  tree.writeFile("daten/klein.dpt");
+  // Both are shown as DATEN; the second (by its own name, "daten") holds klein.dpt.
+  keys.extended(SCAN_DOWN).extended(SCAN_DOWN).enter().extended(SCAN_DOWN).enter();
+  EXPECT_EQ(choose(), KEY_RET);
+  EXPECT_EQ(gridCell(0, 1, 2) + gridCell(0, 1, 3), "DATEN       DATEN       ");
+  EXPECT_EQ(fileName, "C:\\" + currentDirectory() + "\\daten\\klein.dpt");
+}
+
 TEST_F(FileChooserTest, RootTitleAndPathHaveOneSeparator) {
   changeDirectory("C:\\");
   mask = "*.keine-solche-datei";
