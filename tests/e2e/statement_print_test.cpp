@@ -9,9 +9,13 @@
 
 #include "console/cp437.h"
 #include "e2e/e2e_support.h"
+#include "support/text_pieces.h"
 
 namespace depot::e2e {
 namespace {
+
+using testing::blanks;
+using testing::times;
 
 std::string todayText() {
   time_t now = time(nullptr);
@@ -20,18 +24,6 @@ std::string todayText() {
   char text[16];
   strftime(text, sizeof text, "%d.%m.%y", &local);
   return text;
-}
-
-std::string times(std::string_view piece, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    text += piece;
-  }
-  return text;
-}
-
-std::string blanks(int count) {
-  return std::string(static_cast<std::size_t>(count), ' ');
 }
 
 // The statement of a fresh portfolio after buying 10 Siemens at 500 with 25 expenses and a
