@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <cwchar>
 #include <stdexcept>
+#include <string>
 
 #include "console/cp437.h"
 #include "console/keys.h"
@@ -299,7 +301,22 @@ void TerminalBackend::showTooSmall() {
                 L"Zeichen vergr\u00F6\u00DFern.",
                 COLS, LINES);
   attrset(A_NORMAL);
-  mvaddnwstr(0, 0, message, COLS);
+  // Broken at blanks into as many rows as it needs: cut at the edge, it would lose the very
+  // size it asks for.
+  const std::wstring text = message;
+  std::size_t start = 0;
+  for (int row = 0; row < LINES && start < text.size(); ++row) {
+    std::size_t end = std::min(text.size(), start + static_cast<std::size_t>(COLS));
+    if (end < text.size()) {
+      const std::size_t blank = text.rfind(L' ', end);
+      if (blank != std::wstring::npos && blank > start)
+        end = blank;
+    }
+    mvaddnwstr(row, 0, text.c_str() + start, static_cast<int>(end - start));
+    start = end;
+    while (start < text.size() && text[start] == L' ')
+      ++start;
+  }
   visibility_ = 0;
   curs_set(0);
 }

@@ -12,21 +12,7 @@ namespace depot {
 void bookIncome(Session& session) {
   Console& console = session.console;
   Portfolio& portfolio = session.portfolio;
-  console.setColor(7, 0);
-  drawDialogScreen(console, "Einkünfte aus Dividende und Bezugsrechten"_cp, 35,
-                   "Auswahl mit Cursortasten, Abbrechen mit <ESC>");
-
-  if (portfolio.holdingCount == 0) {
-    showNoHoldings(console);
-    promptAnyKey(console, 34);
-    return;
-  }
-
-  for (;;) {
-    const int k = chooseHolding(session);
-    if (k == 0)
-      break;
-    blankRows(console, 14, 18, 3);  // the lower part of the chooser; its arrows stay
+  runHoldingForm(session, "Einkünfte aus Dividende und Bezugsrechten"_cp, 35, [&](int k) {
     drawWindow(console, 26, 9, 29, 6, 3, FRAME_DOUBLE);
     printTextAt(console, 11, 28, "Aktie: ");
     printColoredAt(console, 11, 35, fieldText(portfolio.holding(k).name), 4);
@@ -34,18 +20,17 @@ void bookIncome(Session& session) {
 
     std::string amountText;
     if (!editDataField(console, amountText, 45, 12, 7, DECIMAL_CHARS))
-      break;
+      return FormEnd::DONE;
     if (!confirmEntries(console, 34, 30))
-      continue;  // the chooser starts again at the first
+      return FormEnd::CHOOSE_AGAIN;
 
     const double amount = parseNumber(amountText);
     Position& holding = portfolio.holding(k);
     holding.income = static_cast<float>(static_cast<double>(holding.income) + amount);
     portfolio.cash = static_cast<float>(static_cast<double>(portfolio.cash) + amount);
     portfolio.changed = true;
-    break;
-  }
-  promptAnyKey(console, 34);
+    return FormEnd::DONE;
+  });
 }
 
 }  // namespace depot

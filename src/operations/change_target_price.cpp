@@ -28,21 +28,7 @@ std::string priceText(float value) {
 void changeTargetPrice(Session& session) {
   Console& console = session.console;
   Portfolio& portfolio = session.portfolio;
-  console.setColor(7, 0);
-  drawDialogScreen(console, "Kursziele ändern"_cp, 55,
-                   "Auswahl mit Cursortasten, Abbrechen mit <ESC>");
-
-  if (portfolio.holdingCount == 0) {
-    showNoHoldings(console);
-    promptAnyKey(console, 34);
-    return;
-  }
-
-  for (;;) {
-    const int k = chooseHolding(session);
-    if (k == 0)
-      break;
-    blankRows(console, 14, 18, 3);  // the lower part of the chooser; its arrows stay
+  runHoldingForm(session, "Kursziele ändern"_cp, 55, [&](int k) {
     drawWindow(console, 26, 9, 29, 9, 3, FRAME_DOUBLE);
     const Position& shown = portfolio.holding(k);
     printLabelled(console, 11, "Aktie: ", fieldText(shown.name));
@@ -53,15 +39,14 @@ void changeTargetPrice(Session& session) {
 
     std::string targetText = numberText(shown.targetPrice);
     if (!editDataField(console, targetText, 45, 15, TARGET_FIELD_WIDTH, DECIMAL_CHARS))
-      break;
+      return FormEnd::DONE;
     if (!confirmEntries(console, 34, 30))
-      continue;  // the chooser starts again at the first
+      return FormEnd::CHOOSE_AGAIN;
 
     portfolio.holding(k).targetPrice = static_cast<float>(parseNumber(targetText));
     portfolio.changed = true;
-    break;
-  }
-  promptAnyKey(console, 34);
+    return FormEnd::DONE;
+  });
 }
 
 }  // namespace depot

@@ -1,5 +1,6 @@
 #include "operations/operations.h"
 
+#include "operations/dialog.h"
 #include "toolkit/window.h"
 
 namespace depot {
@@ -54,6 +55,27 @@ int chooseHolding(Session& session) {
       drawList(session, selected);
     }
   }
+}
+
+void runHoldingForm(Session& session, std::string_view title, int titleCol,
+                    const std::function<FormEnd(int slot)>& form) {
+  Console& console = session.console;
+  console.setColor(7, 0);
+  drawDialogScreen(console, title, titleCol, "Auswahl mit Cursortasten, Abbrechen mit <ESC>");
+  if (session.portfolio.holdingCount == 0) {
+    showNoHoldings(console);
+  } else {
+    for (;;) {
+      const int k = chooseHolding(session);
+      if (k == 0)
+        break;
+      blankRows(console, 14, 18, 3);  // the lower part of the chooser; its arrows stay
+      if (form(k) == FormEnd::DONE)
+        break;
+      // Not confirmed: the chooser starts again at the first holding.
+    }
+  }
+  promptAnyKey(console, 34);
 }
 
 }  // namespace depot

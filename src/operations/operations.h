@@ -2,6 +2,7 @@
 // The dialogs that change the portfolio, one per menu item, and the pieces they share.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "app/session.h"
@@ -19,6 +20,15 @@ void changeCash(Session& session);         // "Grundkapital"
 // The holding chooser of the sell, income and target-price dialogs: the chosen slot, or 0 on
 // Esc. Requires holdingCount >= 1.
 int chooseHolding(Session& session);
+
+// How the form on a chosen holding ended: done (booked, or left with Esc), or not confirmed.
+enum class FormEnd { DONE, CHOOSE_AGAIN };
+
+// The income and target-price dialogs: their screen, the chooser, then form(slot) over the
+// lower part of the chooser until it is done; "Es sind keine Aktien im Depot" when there is
+// nothing to choose. Either way the dialog ends on a key.
+void runHoldingForm(Session& session, std::string_view title, int titleCol,
+                    const std::function<FormEnd(int slot)>& form);
 
 inline constexpr int SPECULATION_MONTHS = 6;
 

@@ -31,6 +31,8 @@ std::string saveErrorText(const std::runtime_error& failure) {
   switch (error) {
     case ENOENT:
       return std::string("Speichern nicht möglich: Verzeichnis nicht gefunden"_cp);
+    case ENODEV:
+      return std::string("Speichern nicht möglich: Laufwerk nicht vorhanden"_cp);
     case EACCES:
     case EPERM:
     case EROFS:

@@ -13,6 +13,13 @@ float single(double value) {
   return static_cast<float>(value);
 }
 
+}  // namespace
+
+float purchaseValueOf(const Position& holding) {
+  return single(static_cast<double>(holding.quantity) * wide(holding.buyPrice) +
+                wide(holding.buyExpenses));
+}
+
 std::optional<float> percentOf(double amount, float base) {
   if (base == 0) {
     return std::nullopt;
@@ -20,12 +27,10 @@ std::optional<float> percentOf(double amount, float base) {
   return single(amount * PERCENT / wide(base));
 }
 
-}  // namespace
-
 HoldingValues computeHoldingValues(const Position& holding) {
   HoldingValues v;
   double quantity = holding.quantity;
-  v.purchaseValue = single(quantity * wide(holding.buyPrice) + wide(holding.buyExpenses));
+  v.purchaseValue = purchaseValueOf(holding);
   v.holdingValue = single(quantity * wide(holding.currentQuote) * wide(NET_VALUE_FACTOR));
   v.previousValue = single(quantity * wide(holding.previousQuote) * wide(NET_VALUE_FACTOR));
   double gain = wide(v.holdingValue) - wide(v.purchaseValue) + wide(holding.income);

@@ -30,6 +30,11 @@ struct HoldingValues {
 
 HoldingValues computeHoldingValues(const Position& holding);
 
+// What a holding (or a sale) cost: quantity * buyPrice + buyExpenses.
+float purchaseValueOf(const Position& holding);
+// amount as a percentage of base; none when base is 0.
+std::optional<float> percentOf(double amount, float base);
+
 // The six lines of a balance, in the order the reports show them.
 enum BalanceLine { PAID_IN, MARKET_VALUE, CASH, DEPOT_VALUE, GAIN_LOSS, GAIN_PERCENT };
 inline constexpr int BALANCE_LINES = 6;

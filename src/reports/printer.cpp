@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +32,8 @@ struct Outcome {
   std::string message;  // CP437
 };
 
+// A _cp literal as a std::string, through a call: clang 14 crashes on _cp literals written as
+// constructor arguments.
 std::string cp(std::string_view literal) {
   return std::string(literal);
 }
@@ -38,6 +41,7 @@ std::string cp(std::string_view literal) {
 // A path or name from the system, shown in CP437 and cut from the left to `width`.
 std::string shown(std::string_view utf8, std::size_t width) {
   std::string text = cp437::fromUtf8(utf8);
+  width = std::max<std::size_t>(width, 4);
   if (text.size() <= width)
     return text;
   return "..." + text.substr(text.size() - (width - 3));

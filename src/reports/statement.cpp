@@ -16,14 +16,9 @@ namespace {
 
 constexpr char ESC = 27;
 
-// One frame character as its CP437 byte.
-constexpr char glyph(char32_t c) {
-  return static_cast<char>(cp437::fromUnicode(c));
-}
-
-const std::string DOUBLE_BAR(1, glyph(U'║'));
-const std::string SINGLE_BAR(1, glyph(U'│'));
-constexpr char DOUBLE_LINE = glyph(U'═');
+const std::string DOUBLE_BAR("║"_cp);
+const std::string SINGLE_BAR("│"_cp);
+constexpr char DOUBLE_LINE = "═"_cp[0];
 
 class PrinterText {
  public:
@@ -114,26 +109,23 @@ std::string buildStatement(Portfolio& portfolio, std::string_view today) {
   out.controlLine({ESC, 15});
   out.controlLine({ESC, 'U', 1});
 
-  out.line(tableBorder(std::string(1, glyph(U'╔')), std::string(1, glyph(U'╤')),
-                       std::string(1, glyph(U'╗'))));
+  out.line(tableBorder("╔"_cp, "╤"_cp, "╗"_cp));
   out.line(
       "     ║ Aktie           │ STK │ Kaufkurs │ Spesen│ Akt.Kurs │ Divid. │ Gewinn  │  %  │ "
       "Änderung│  %  │ Kaufdatum│ Kursziel │ Stoploss ║"_cp);
-  out.line(tableBorder(std::string(1, glyph(U'╠')), std::string(1, glyph(U'╪')),
-                       std::string(1, glyph(U'╣'))));
+  out.line(tableBorder("╠"_cp, "╪"_cp, "╣"_cp));
   for (int k = 1; k <= portfolio.holdingCount; ++k) {
     out.line(
         holdingLine(portfolio.holding(k), valuation.holdings[static_cast<std::size_t>(k - 1)]));
   }
-  out.line(tableBorder(std::string(1, glyph(U'╚')), std::string(1, glyph(U'╧')),
-                       std::string(1, glyph(U'╝'))));
+  out.line(tableBorder("╚"_cp, "╧"_cp, "╝"_cp));
   out.line("");
   out.line("");
 
   out.line(std::string(25, ' ') + "Depotbilanz:" + std::string(31, ' ') +
            std::string("Änderung seit "_cp) +
            printable(padRight(portfolio.baselineDate, 8).substr(0, 8)));
-  out.line(boxEdges(std::string(1, glyph(U'╔')), std::string(1, glyph(U'╗'))));
+  out.line(boxEdges("╔"_cp, "╗"_cp));
   constexpr std::array<std::string_view, BALANCE_LINES> labels{
       "Eingezahltes Kapital:",  "Kurswert:", "Liquidität:"_cp, "Depotwert:", "Gewinn / Verlust:",
       "Gewinn / Verlust in % :"};
@@ -141,7 +133,7 @@ std::string buildStatement(Portfolio& portfolio, std::string_view today) {
     auto i = static_cast<std::size_t>(line);
     out.line(balanceLine(labels[i], valuation.current[i], valuation.change[i]));
   }
-  out.line(boxEdges(std::string(1, glyph(U'╚')), std::string(1, glyph(U'╝'))));
+  out.line(boxEdges("╚"_cp, "╝"_cp));
   out.controlLine({18});
   out.controlLine({ESC, 'U', 0});
   return std::move(out.bytes());

@@ -14,33 +14,16 @@ namespace depot {
 
 namespace {
 
-constexpr int FIRST_ROW = 8;
-constexpr int TABLE_PAGE_ROWS = 12;
-
-std::string tableLine(std::string_view left, char fill, std::string_view join,
-                      std::string_view right) {
-  return frameLine(left, fill, join, right, {17, 5, 9, 9, 9, 8, 9, 5});
-}
-
 void drawTable(Console& console) {
-  console.setColor(3, 0);
-  printTextAt(console, 4, 1, tableLine("╔"_cp, "═"_cp[0], "╤"_cp, "╗"_cp));
-  printTextAt(console, 6, 1, tableLine("╠"_cp, "═"_cp[0], "╪"_cp, "╣"_cp));
-  printTextAt(console, 21, 1, tableLine("╚"_cp, "═"_cp[0], "╧"_cp, "╝"_cp));
-  std::string body = tableLine("║"_cp, ' ', "│"_cp, "║"_cp);
-  printTextAt(console, 5, 1, body);
-  for (int row = 7; row <= 20; ++row) {
-    printTextAt(console, row, 1, body);
-  }
-  console.setColor(7, 0);
-  printTextAt(console, 5, 2, " Aktie");
-  printTextAt(console, 5, 21, "Stk");
-  printTextAt(console, 5, 27, "Kaufkurs");
-  printTextAt(console, 5, 37, "K-Datum");
-  printTextAt(console, 5, 47, "Akt.Kurs");
-  printTextAt(console, 5, 57, "Divid.");
-  printTextAt(console, 5, 65, " Gewinn");
-  printTextAt(console, 5, 77, "%");
+  drawScreenTable(console, 0, {17, 5, 9, 9, 9, 8, 9, 5},
+                  {{2, " Aktie"},
+                   {21, "Stk"},
+                   {27, "Kaufkurs"},
+                   {37, "K-Datum"},
+                   {47, "Akt.Kurs"},
+                   {57, "Divid."},
+                   {65, " Gewinn"},
+                   {77, "%"}});
 }
 
 // The last column ends at the screen's edge: an overflowing percentage runs up to column 80 and
@@ -79,19 +62,8 @@ void showHoldingRow(Console& console, int row, const Position& holding,
   printInRow(console, row, 75, formatOptional("####", values.gainPercent));
 }
 
-void blankDataCells(Console& console) {
-  struct Cell {
-    int col;
-    int width;
-  };
-  constexpr std::array<Cell, 8> cells{
-      {{2, 17}, {21, 3}, {27, 8}, {37, 8}, {47, 8}, {57, 7}, {65, 8}, {75, 4}}};
-  for (int row = FIRST_ROW; row < FIRST_ROW + TABLE_PAGE_ROWS; ++row) {
-    for (const Cell& cell : cells) {
-      printTextAt(console, row, cell.col, std::string(static_cast<std::size_t>(cell.width), ' '));
-    }
-  }
-}
+constexpr std::array<TableCell, 8> DATA_CELLS{
+    {{2, 17}, {21, 3}, {27, 8}, {37, 8}, {47, 8}, {57, 7}, {65, 8}, {75, 4}}};
 
 void showBalanceColumn(Console& console, const std::array<std::string_view, BALANCE_LINES>& labels,
                        const BalanceColumn& values) {
@@ -121,18 +93,13 @@ void showValuation(Session& session) {
   drawTable(console);
 
   Valuation valuation = revaluePortfolio(portfolio);
-  int row = FIRST_ROW;
-  for (int k = 1; k <= portfolio.holdingCount; ++k) {
-    showHoldingRow(console, row, portfolio.holding(k),
-                   valuation.holdings[static_cast<std::size_t>(k - 1)]);
-    if (k % TABLE_PAGE_ROWS == 0) {
-      printTextAt(console, 23, 3, "Weiter mit beliebiger Taste" + std::string(30, ' '));
-      waitAnyKey(console);
-      blankDataCells(console);
-      row = FIRST_ROW - 1;
-    }
-    ++row;
-  }
+  // The prompt of a full page keeps the yellow of the rows.
+  showTablePages(console, static_cast<std::uint64_t>(portfolio.holdingCount), 14, DATA_CELLS,
+                 [&](int row, std::uint64_t k) {
+                   const auto slot = static_cast<int>(k);
+                   showHoldingRow(console, row, portfolio.holding(slot),
+                                  valuation.holdings[static_cast<std::size_t>(slot - 1)]);
+                 });
   console.setColor(7, 0);
   waitAnyKey(console);
 
@@ -151,8 +118,7 @@ void showValuation(Session& session) {
                     {"Eingezahltes Kapital:", "Akt. Kurswert:", "Liquidität:"_cp,
                      "Akt. Depotwert:", "Gewinn / Verlust:", "Gewinn / Verlust: in %"},
                     valuation.change);
-  printTextAt(console, 23, 3, "Weiter mit beliebiger Taste." + std::string(34, ' '));
-  waitAnyKey(console);
+  promptAnyKey(console, 34);
 }
 
 }  // namespace depot

@@ -27,6 +27,10 @@ TEST(Cp437, EveryCodeRoundTripsThroughUnicode) {
   EXPECT_EQ(cp437::toUtf8("\x15\x1a\x1b"), "§→←");
   EXPECT_EQ(cp437::fromUtf8("ä€"), "\x84?");
   EXPECT_EQ(cp437::fromUtf8("\xC3"), "?");  // cut-off sequence
+  // Stray bytes count one character each and take nothing after them.
+  EXPECT_EQ(cp437::fromUtf8("\xff\xfe.dpt"), "??.dpt");
+  EXPECT_EQ(cp437::fromUtf8("a\xC3.b"), "a?.b");
+  EXPECT_EQ(cp437::fromUtf8("\x80\xE4\xB8"), "???");
 }
 
 }  // namespace

@@ -197,6 +197,7 @@ TEST_F(LoadSaveTest, ASaveThatCannotBeDoneSaysSoAndKeepsEverything) {
   };
   const Case cases[] = {
       {"FEHLT\\KONTO.DPT", "Speichern nicht möglich: Verzeichnis nicht gefunden"},
+      {"A:\\KONTO.DPT", "Speichern nicht möglich: Laufwerk nicht vorhanden"},
       {"Depot.tkt\\x.dpt", "Speichern nicht möglich: ungültiger Dateiname"},
       {"Depot.tkt", "Speichern nicht möglich: der Name darf nicht auf mem oder tkt enden"},
   };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <regex>
@@ -73,6 +74,45 @@ TEST(PdfRenderer, LongStatementsContinueOnFurtherPages) {
   }
   EXPECT_NE(commandOutput("pdfinfo " + renderSample(1, PaperSize::Letter)).find("612 x 792"),
             std::string::npos);
+}
+
+// The leftmost and rightmost edge of any word on any page, and the page width, in points.
+struct Extent {
+  double left = 1e9;
+  double right = -1e9;
+  double width = 0;
+};
+Extent wordExtent(const std::string& pdf) {
+  const std::string boxes = commandOutput("pdftotext -bbox " + pdf + " -");
+  Extent extent;
+  std::smatch m;
+  if (std::regex_search(boxes, m, std::regex(R"re(<page width="([\d.]+)")re"))) {
+    extent.width = std::stod(m[1]);
+  }
+  const std::regex word(R"re(xMin="([\d.]+)"[^>]*xMax="([\d.]+)")re");
+  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
+       it != std::sregex_iterator(); ++it) {
+    extent.left = std::min(extent.left, std::stod((*it)[1]));
+    extent.right = std::max(extent.right, std::stod((*it)[2]));
+  }
+  return extent;
+}
+
+TEST(PdfRenderer, NothingIsCutAtThePageEdge) {
+  TempDirectory dir;
+  // The table is centred with at least a quarter inch on either side.
+  const Extent table = wordExtent(renderSample(50, PaperSize::A4));
+  EXPECT_GE(table.left, 18.0);
+  EXPECT_LE(table.right, table.width - 18.0);
+  EXPECT_NEAR(table.left, table.width - table.right, 2.0);
+
+  // A stream wider than the paper (150 characters at 10 cpi: 15 inches) is shrunk to fit.
+  std::string wide = std::string(150, 'W') + "\r\n";
+  writeBytes("wide.pdf", renderPdf(escp::interpret(wide), PaperSize::A4));
+  const Extent shrunk = wordExtent("wide.pdf");
+  EXPECT_GE(shrunk.left, 17.0);
+  EXPECT_LE(shrunk.right, shrunk.width - 17.0);
+  EXPECT_GT(shrunk.right - shrunk.left, 500.0);
 }
 
 TEST(PdfRenderer, PagesBreakWhenFullAtFormFeedsAndBeforeAShortBlock) {
