@@ -101,6 +101,12 @@ void savePortfolio(Session& session) {
     refuse("Speichern nicht möglich: kein Dateiname angegeben"_cp);
     return;
   }
+  // The balances and transactions files take the place of the name's last three characters; of
+  // a shorter name they would take the separator too and land beside the directory, not in it.
+  if (typedName.size() < 3) {
+    refuse("Speichern nicht möglich: ungültiger Dateiname"_cp);
+    return;
+  }
   if (clashesWithCompanion(path)) {
     refuse("Speichern nicht möglich: der Name darf nicht auf mem oder tkt enden"_cp);
     return;
