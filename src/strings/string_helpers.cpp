@@ -62,7 +62,7 @@ std::string insertText(std::string_view text, std::string_view insert, int pos, 
 int skipChars(std::string_view text, std::string_view set, int& pos) {
   const int length = static_cast<int>(text.size());
   for (int p = std::max(pos, 1); p <= length; ++p) {
-    if (set.find(text[static_cast<std::size_t>(p - 1)]) == std::string_view::npos) {
+    if (!containsChar(set, text[static_cast<std::size_t>(p - 1)])) {
       pos = p;
       return p;
     }
