@@ -26,8 +26,8 @@ void bookIncome(Session& session) {
 
     const double amount = parseNumber(amountText);
     Position& holding = portfolio.holding(k);
-    holding.income = static_cast<float>(static_cast<double>(holding.income) + amount);
-    portfolio.cash = static_cast<float>(static_cast<double>(portfolio.cash) + amount);
+    addToStored(holding.income, amount);
+    addToStored(portfolio.cash, amount);
     portfolio.changed = true;
     return FormEnd::DONE;
   });

@@ -66,9 +66,8 @@ void changeCash(Session& session) {
 
   double amount = 0;
   if (enterAmount(session, amount) && confirmAmount(console, amount)) {
-    portfolio.cash = static_cast<float>(static_cast<double>(portfolio.cash) + amount);
-    portfolio.paidInCapital =
-        static_cast<float>(static_cast<double>(portfolio.paidInCapital) + amount);
+    addToStored(portfolio.cash, amount);
+    addToStored(portfolio.paidInCapital, amount);
     portfolio.changed = true;
   }
   printTextAt(console, 23, 3, withBlanks("Weiter mit beliebiger Taste", 34));

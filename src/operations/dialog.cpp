@@ -76,10 +76,6 @@ void showStatusError(Console& console, std::string_view message) {
   waitAnyKey(console);
 }
 
-}  // namespace depot
-
-namespace depot {
-
 double stopLossFor(float quote) {
   return static_cast<double>(quote) * static_cast<double>(STOP_LOSS_FACTOR);
 }
@@ -89,10 +85,6 @@ std::string withBlanks(std::string_view text, int count) {
   out.append(static_cast<std::size_t>(count), ' ');
   return out;
 }
-
-}  // namespace depot
-
-namespace depot {
 
 void blankRows(Console& console, int firstRow, int lastRow, int col) {
   for (int row = firstRow; row <= lastRow; ++row) {
