@@ -18,7 +18,6 @@ MemoryBackend& MemoryBackend::extended(char scanCode) {
 }
 
 void MemoryBackend::present(const ScreenCells&, const CursorState& cursor) {
-  ++presents_;
   cursor_ = cursor;
 }
 

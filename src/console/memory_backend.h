@@ -29,7 +29,6 @@ class MemoryBackend : public ConsoleBackend {
 
   std::size_t keysLeft() const { return keys_.size(); }
   int beeps() const { return beeps_; }
-  int presents() const { return presents_; }
   const CursorState& presentedCursor() const { return cursor_; }
 
   bool isMonochrome() const override { return monochrome_; }
@@ -42,7 +41,6 @@ class MemoryBackend : public ConsoleBackend {
   bool monochrome_;
   std::deque<std::string> keys_;
   int beeps_ = 0;
-  int presents_ = 0;
   CursorState cursor_{};
 };
 

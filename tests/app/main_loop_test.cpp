@@ -5,22 +5,15 @@
 #include "app/app.h"
 #include "app/main_menu.h"
 #include "console/cp437.h"
-#include "console/memory_backend.h"
 #include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/reports.h"
+#include "support/recording_backend.h"
 
 namespace depot {
 namespace {
 
-// Keeps the screen as it was shown at the last wait for a key.
-struct RecordingBackend : MemoryBackend {
-  ScreenCells shown{};
-  void present(const ScreenCells& cells, const CursorState& cursor) override {
-    MemoryBackend::present(cells, cursor);
-    shown = cells;
-  }
-};
+using testing::RecordingBackend;
 
 struct MainLoopTest : ::testing::Test {
   RecordingBackend keys;
@@ -30,23 +23,13 @@ struct MainLoopTest : ::testing::Test {
 
   MainLoopTest() { console.initConsole(); }
 
-  const Cell& shownAt(int row, int col) const {
-    return keys.shown[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)];
-  }
-  std::string shownText(int row, int col, std::size_t length) const {
-    std::string out;
-    for (std::size_t k = 0; k < length; ++k) {
-      out += static_cast<char>(shownAt(row, col + static_cast<int>(k)).ch);
-    }
-    return out;
-  }
   void expectMenuShown() const {
-    EXPECT_EQ(shownText(1, 6, 7), " Datei ");
-    EXPECT_EQ(shownAt(1, 7).attr, 7);
-    EXPECT_EQ(shownText(3, 5, 16), "  Laden         ");
-    EXPECT_EQ(shownAt(3, 5).attr, 7);
-    EXPECT_EQ(shownText(23, 3, 38), "Auswahl mit den Cursortasten und <RET>");
-    EXPECT_EQ(shownText(21, 1, 1), "╚"_cp);
+    EXPECT_EQ(keys.shownText(1, 6, 7), " Datei ");
+    EXPECT_EQ(keys.shownAt(1, 7).attr, 7);
+    EXPECT_EQ(keys.shownText(3, 5, 16), "  Laden         ");
+    EXPECT_EQ(keys.shownAt(3, 5).attr, 7);
+    EXPECT_EQ(keys.shownText(23, 3, 38), "Auswahl mit den Cursortasten und <RET>");
+    EXPECT_EQ(keys.shownText(21, 1, 1), "╚"_cp);
   }
 };
 
@@ -69,12 +52,12 @@ TEST_F(MainLoopTest, UnsavedChangesAskBeforeEnding) {
   portfolio.changed = true;
   keys.type("e");
   EXPECT_THROW(runMainLoop(session), ScriptExhausted);
-  EXPECT_EQ(shownText(2, 58, 16), "Programm beenden");
-  EXPECT_EQ(shownText(12, 12, 50), "Die letzten Änderungen wurden noch nicht gesichert"_cp);
-  EXPECT_EQ(shownAt(12, 12).attr, 128 + 12);
-  EXPECT_EQ(shownText(23, 3, 33), "Programm trotzdem beenden ? (J/N)");
-  EXPECT_EQ(shownText(23, 37, 1), "N");
-  EXPECT_EQ(shownAt(23, 37).attr, 4);
+  EXPECT_EQ(keys.shownText(2, 58, 16), "Programm beenden");
+  EXPECT_EQ(keys.shownText(12, 12, 50), "Die letzten Änderungen wurden noch nicht gesichert"_cp);
+  EXPECT_EQ(keys.shownAt(12, 12).attr, 128 + 12);
+  EXPECT_EQ(keys.shownText(23, 3, 33), "Programm trotzdem beenden ? (J/N)");
+  EXPECT_EQ(keys.shownText(23, 37, 1), "N");
+  EXPECT_EQ(keys.shownAt(23, 37).attr, 4);
   EXPECT_EQ(keys.beeps(), 1);
 }
 

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "console/cp437.h"
 #include "console/memory_backend.h"
+#include "support/recording_backend.h"
 
 namespace depot {
 namespace {
@@ -16,20 +17,12 @@ constexpr char SHADE = '\xB0';
 void idleLoop(Session&) {}
 
 // The memory console, keeping what the screen showed each time the program waited for a key.
-class WatchedBackend : public MemoryBackend {
- public:
+struct WatchedBackend : testing::RecordingBackend {
   std::vector<ScreenCells> screensAtWait;
-  void present(const ScreenCells& cells, const CursorState& cursor) override {
-    MemoryBackend::present(cells, cursor);
-    last_ = cells;
-  }
   std::string waitForKey() override {
-    screensAtWait.push_back(last_);
+    screensAtWait.push_back(shown);
     return MemoryBackend::waitForKey();
   }
-
- private:
-  ScreenCells last_{};
 };
 
 struct StartupRun {

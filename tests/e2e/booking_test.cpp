@@ -2,44 +2,17 @@
 // at "Ende" that the unsaved bookings bring.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
-#include "e2e/pty_terminal.h"
+#include "e2e/e2e_support.h"
 
 namespace depot::e2e {
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "depot-booking-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
-
-// Past the two title screens to the menu.
-void startAtMenu(PtyTerminal& term) {
-  ASSERT_TRUE(term.waitForText("V 2.1")) << term.screenText();
-  term.send(" ");
-  ASSERT_TRUE(term.waitForTextGone("V 2.1")) << term.screenText();
-  term.send(" ");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>")) << term.screenText();
-}
-
-void typeField(PtyTerminal& term, std::string_view text) {
-  term.type(text);
-  term.send(keys::ENTER);
-}
-
 TEST(BookingEndToEnd, BuyQuotePayInThenEndAsks) {
   TempDir dir;
-  PtyTerminal term({.workingDirectory = dir.path});
+  PtyTerminal term({.workingDirectory = dir.path()});
   startAtMenu(term);
 
   // "Aktien", "Kaufen": two purchases in one go, 1000 and 1000 with no cash to cover them.
@@ -61,7 +34,7 @@ TEST(BookingEndToEnd, BuyQuotePayInThenEndAsks) {
   term.send(keys::ENTER);
   ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)")) << term.screenText();
   typeField(term, "n");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>")) << term.screenText();
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 
   // "Neue Kurse": both holdings in list order, the first with a new quote, the second kept.
   term.send("A");
@@ -73,7 +46,7 @@ TEST(BookingEndToEnd, BuyQuotePayInThenEndAsks) {
   term.send(keys::ENTER);
   ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste.")) << term.screenText();
   term.send(" ");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>")) << term.screenText();
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 
   // "Depot", "Grundkapital": the purchases used up no cash, as there was none; pay 500 in.
   term.send(keys::RIGHT);
@@ -87,7 +60,7 @@ TEST(BookingEndToEnd, BuyQuotePayInThenEndAsks) {
   term.send(keys::ENTER);
   ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste")) << term.screenText();
   term.send(" ");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>")) << term.screenText();
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 
   // The cash dialog again shows the payment booked.
   term.send(keys::RIGHT);
@@ -100,7 +73,7 @@ TEST(BookingEndToEnd, BuyQuotePayInThenEndAsks) {
   typeField(term, "n");
   ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste")) << term.screenText();
   term.send(" ");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>")) << term.screenText();
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 
   // "Datei", "Ende": the bookings are not saved, so the program asks.
   term.send("e");

@@ -4,18 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <time.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
 #include "console/cp437.h"
-#include "e2e/pty_terminal.h"
+#include "e2e/e2e_support.h"
 #include "portfolio/portfolio.h"
 #include "portfolio/portfolio_files.h"
 #include "portfolio/position.h"
@@ -24,24 +21,6 @@ namespace depot::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "depot-kill-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // 50 holdings whose every record differs between the two portfolios.
 Portfolio portfolioNamed(std::string_view prefix, float cash) {
@@ -69,14 +48,6 @@ std::string holdingsBytes(const Portfolio& portfolio) {
   return bytes;
 }
 
-void startAtMenu(PtyTerminal& term) {
-  ASSERT_TRUE(term.waitForText("V 2.1"));
-  term.send(" ");
-  ASSERT_TRUE(term.waitForTextGone("V 2.1"));
-  term.send(" ");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
-}
-
 // Loads Neu.dpt through the chooser and stops in the save dialog with "Depot.dpt" typed: the
 // next Enter saves the new portfolio over the old pair.
 void prepareSave(PtyTerminal& term) {
@@ -85,7 +56,7 @@ void prepareSave(PtyTerminal& term) {
   ASSERT_TRUE(term.waitForText("neu.dpt"));
   term.send(keys::END);  // ".." , "depot.dpt", "neu.dpt": the last entry
   term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+  ASSERT_TRUE(term.waitForText(MENU_STATUS));
   term.send("s");  // "Speichern"
   ASSERT_TRUE(term.waitForText("Eingabe Dateiname, Speichern mit <RET>"));
   ASSERT_TRUE(term.waitForText("Neu.dpt")) << term.screenText();
@@ -97,7 +68,7 @@ enum class Found { Old, New, Mixed };
 
 // Whether a save was caught half-way: its hidden temporaries are still there.
 bool saveInterrupted(const TempDir& dir) {
-  for (const auto& entry : fs::directory_iterator(dir.path)) {
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
     if (entry.path().filename().string().starts_with("."))
       return true;
   }
@@ -108,12 +79,12 @@ Found inspect(const TempDir& dir, const std::string& oldHoldings, const std::str
               const std::string& newHoldings, const Portfolio& newPortfolio) {
   // What the next load or save does first: bring an interrupted save to one end.
   const fs::path cwd = fs::current_path();
-  fs::current_path(dir.path);
+  fs::current_path(dir.path());
   finishInterruptedSave("Depot.dpt");
   fs::current_path(cwd);
 
-  const std::string holdings = readFile(fs::path(dir.path) / "Depot.dpt");
-  const std::string balances = readFile(fs::path(dir.path) / "Depot.mem");
+  const std::string holdings = readFile(dir.file("Depot.dpt"));
+  const std::string balances = readFile(dir.file("Depot.mem"));
   if (holdings == oldHoldings && balances == oldBalances)
     return Found::Old;
   if (holdings == newHoldings) {
@@ -137,15 +108,15 @@ TEST(KillDuringSave, AlwaysLeavesTheOldOrTheNewPair) {
   Millis saveTime{};
   {
     TempDir dir;
-    writeFile(fs::path(dir.path) / "Depot.dpt", oldHoldings);
-    writeFile(fs::path(dir.path) / "Depot.mem", oldBalances);
-    writeFile(fs::path(dir.path) / "Neu.dpt", newHoldings);
-    writeFile(fs::path(dir.path) / "Neu.mem", balancesLine(newPortfolio, "02.12.93"));
-    PtyTerminal term({.workingDirectory = dir.path});
+    writeFile(dir.file("Depot.dpt"), oldHoldings);
+    writeFile(dir.file("Depot.mem"), oldBalances);
+    writeFile(dir.file("Neu.dpt"), newHoldings);
+    writeFile(dir.file("Neu.mem"), balancesLine(newPortfolio, "02.12.93"));
+    PtyTerminal term({.workingDirectory = dir.path()});
     prepareSave(term);
     const auto start = std::chrono::steady_clock::now();
     term.send(keys::ENTER);
-    ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+    ASSERT_TRUE(term.waitForText(MENU_STATUS));
     saveTime = std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - start);
     ASSERT_EQ(inspect(dir, oldHoldings, oldBalances, newHoldings, newPortfolio), Found::New);
   }
@@ -156,11 +127,11 @@ TEST(KillDuringSave, AlwaysLeavesTheOldOrTheNewPair) {
   int oldPairs = 0, newPairs = 0, mixed = 0, interrupted = 0;
   for (int point = 0; point < KILL_POINTS; ++point) {
     TempDir dir;
-    writeFile(fs::path(dir.path) / "Depot.dpt", oldHoldings);
-    writeFile(fs::path(dir.path) / "Depot.mem", oldBalances);
-    writeFile(fs::path(dir.path) / "Neu.dpt", newHoldings);
-    writeFile(fs::path(dir.path) / "Neu.mem", balancesLine(newPortfolio, "02.12.93"));
-    PtyTerminal term({.workingDirectory = dir.path});
+    writeFile(dir.file("Depot.dpt"), oldHoldings);
+    writeFile(dir.file("Depot.mem"), oldBalances);
+    writeFile(dir.file("Neu.dpt"), newHoldings);
+    writeFile(dir.file("Neu.mem"), balancesLine(newPortfolio, "02.12.93"));
+    PtyTerminal term({.workingDirectory = dir.path()});
     prepareSave(term);
     term.send(keys::ENTER);
     std::this_thread::sleep_for(span * point / KILL_POINTS);

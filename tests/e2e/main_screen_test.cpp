@@ -7,20 +7,10 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "e2e/pty_terminal.h"
+#include "e2e/e2e_support.h"
 
 namespace depot::e2e {
 namespace {
-
-constexpr std::string_view MENU_STATUS = "Auswahl mit den Cursortasten und <RET>";
-
-void startAtMenu(PtyTerminal& term) {
-  ASSERT_TRUE(term.waitForText("V 2.1")) << term.screenText();
-  term.send(" ");
-  ASSERT_TRUE(term.waitForText("Aktiendepotverwaltung")) << term.screenText();
-  term.send(" ");
-  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
-}
 
 // Light grey on black is the selected title and item, black on light grey the plain ones.
 bool isSelected(const ScreenCell& cell) {

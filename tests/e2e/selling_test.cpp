@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 
-#include "e2e/pty_terminal.h"
+#include "e2e/e2e_support.h"
 #include "portfolio/position.h"
 
 namespace depot::e2e {
@@ -15,36 +12,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program's working directory, removed afterwards.
-struct WorkDirectory {
-  fs::path path;
-  WorkDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "depot-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~WorkDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
-std::string readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 Position recordAt(const std::string& bytes, std::size_t k) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + (k - 1) * POSITION_SIZE;
   return decodePosition(std::span<const std::uint8_t, POSITION_SIZE>(data, POSITION_SIZE));
 }
 
-constexpr std::string_view MAIN_STATUS = "Auswahl mit den Cursortasten und <RET>";
-
 // Opens "Aktien" from the main menu and picks the item by its key.
 void openStockItem(PtyTerminal& term, char itemKey) {
-  ASSERT_TRUE(term.waitForText(MAIN_STATUS));
+  ASSERT_TRUE(term.waitForText(MENU_STATUS));
   term.send('A');
   ASSERT_TRUE(term.waitForText("Kursziele ändern"));
   term.send(itemKey);
@@ -57,10 +32,8 @@ void sell(PtyTerminal& term, std::string_view quantity, std::string_view price,
   ASSERT_TRUE(term.waitForText("Siemens"));
   term.send(keys::ENTER);
   ASSERT_TRUE(term.waitForText("Stückzahl:"));
-  for (std::string_view field : {quantity, price, expenses}) {
-    term.type(field);
-    term.send(keys::ENTER);
-  }
+  for (std::string_view field : {quantity, price, expenses})
+    typeField(term, field);
   ASSERT_TRUE(term.waitForText("Verkaufsdatum:"));
   term.send(keys::ENTER);  // today
   ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)"));
@@ -69,29 +42,21 @@ void sell(PtyTerminal& term, std::string_view quantity, std::string_view price,
 }
 
 TEST(Selling, BuySellPartThenTheRestLeavesTwoTransactions) {
-  WorkDirectory dir;
-  PtyTerminal term({.workingDirectory = dir.path.string()});
-  ASSERT_TRUE(term.waitForText("V 2.1"));
-  term.send('x');
-  ASSERT_TRUE(term.waitForTextGone("V 2.1"));
-  term.settle();
-  term.send('x');
+  TempDir dir;
+  PtyTerminal term({.workingDirectory = dir.path()});
+  startAtMenu(term);
 
   openStockItem(term, 'k');
   ASSERT_TRUE(term.waitForText("Aktien kaufen"));
-  for (std::string_view field : {"Siemens", "100", "10", "30"}) {
-    term.type(field);
-    term.send(keys::ENTER);
-  }
+  for (std::string_view field : {"Siemens", "100", "10", "30"})
+    typeField(term, field);
   ASSERT_TRUE(term.waitForText("Kaufdatum:"));
   term.send(keys::ENTER);  // today
-  term.type("15");
-  term.send(keys::ENTER);
+  typeField(term, "15");
   ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)"));
   term.send(keys::ENTER);
   ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)"));
-  term.type("n");
-  term.send(keys::ENTER);
+  typeField(term, "n");
 
   sell(term, "40", "12", "15");
   EXPECT_TRUE(term.screenContains("412.00"));
@@ -107,7 +72,7 @@ TEST(Selling, BuySellPartThenTheRestLeavesTwoTransactions) {
   term.send('x');
 
   // The transactions file holds both sales already, without any save.
-  const std::string bytes = readBytes(dir.path / "Depot.tkt");
+  const std::string bytes = readFile(dir.file("Depot.tkt"));
   ASSERT_EQ(bytes.size(), 2 * POSITION_SIZE);
   const Position first = recordAt(bytes, 1);
   const Position second = recordAt(bytes, 2);
@@ -131,16 +96,15 @@ TEST(Selling, BuySellPartThenTheRestLeavesTwoTransactions) {
   term.send('x');
 
   // "Ende" asks because of the unsaved changes.
-  ASSERT_TRUE(term.waitForText(MAIN_STATUS));
+  ASSERT_TRUE(term.waitForText(MENU_STATUS));
   term.send('e');
   ASSERT_TRUE(term.waitForText("Programm trotzdem beenden ? (J/N)"));
-  term.type("j");
-  term.send(keys::ENTER);
+  typeField(term, "j");
   const auto status = term.waitForExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0}));
-  EXPECT_EQ(readBytes(dir.path / "Depot.tkt"), bytes);
-  EXPECT_FALSE(fs::exists(dir.path / "Depot.dpt"));
+  EXPECT_EQ(readFile(dir.file("Depot.tkt")), bytes);
+  EXPECT_FALSE(fs::exists(dir.file("Depot.dpt")));
 }
 
 }  // namespace

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "e2e/pty_terminal.h"
+#include "e2e/e2e_support.h"
 
 namespace depot::e2e {
 namespace {
@@ -121,16 +119,12 @@ TEST(Startup, SigtermEndsTheProgramAndGivesTheTerminalBack) {
 // A balances file missing at load is a run-time failure: the fatal-error screen, whose two lines
 // stay in the terminal after the program has given it back.
 TEST(Startup, FatalErrorLinesStayReadableAfterTheEnd) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "depot-fatal-XXXXXX").string();
-  const std::string dir = mkdtemp(pattern.data());
-  std::ofstream(dir + "/Depot.dpt", std::ios::binary).put(' ').flush();  // no Depot.mem
+  TempDir dir;
+  writeFile(dir.file("Depot.dpt"), " ");  // no Depot.mem
   const termios found = freshModes();
   {
-    PtyTerminal term({.workingDirectory = dir});
-    ASSERT_TRUE(term.waitForText(" V 2.1 "));
-    term.send(" ");
-    ASSERT_TRUE(term.waitForText("Aktiendepotverwaltung"));
-    term.send(" ");
+    PtyTerminal term({.workingDirectory = dir.path()});
+    startAtMenu(term);
     ASSERT_TRUE(term.waitForText("Laden")) << term.screenText();
     term.send("l");
     ASSERT_TRUE(term.waitForText("depot.dpt")) << term.screenText();
@@ -148,7 +142,6 @@ TEST(Startup, FatalErrorLinesStayReadableAfterTheEnd) {
     EXPECT_TRUE(term.cursorVisible());
     expectModesAsFound(term.terminalModes(), found);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,29 +2,20 @@
 // DEPOT_PRINTER names, byte for byte.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <time.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/cp437.h"
-#include "e2e/pty_terminal.h"
+#include "e2e/e2e_support.h"
+#include "support/text_pieces.h"
 
 namespace depot::e2e {
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "depot-print-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
+using testing::blanks;
+using testing::times;
 
 std::string todayText() {
   time_t now = time(nullptr);
@@ -33,25 +24,6 @@ std::string todayText() {
   char text[16];
   strftime(text, sizeof text, "%d.%m.%y", &local);
   return text;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-std::string times(std::string_view piece, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    text += piece;
-  }
-  return text;
-}
-
-std::string blanks(int count) {
-  return std::string(static_cast<std::size_t>(count), ' ');
 }
 
 // The statement of a fresh portfolio after buying 10 Siemens at 500 with 25 expenses and a
@@ -99,21 +71,12 @@ std::string expectedStatement(const std::string& today) {
   return bytes;
 }
 
-void typeField(PtyTerminal& term, std::string_view text) {
-  term.type(text);
-  term.send(keys::ENTER);
-}
-
 TEST(StatementEndToEnd, DruckenWritesTheStatementToThePrinterFile) {
   TempDir dir;
-  const std::string printerFile = dir.path + "/drucker.prn";
+  const std::string printerFile = dir.file("drucker.prn").string();
   const std::string dayBefore = todayText();
-  PtyTerminal term({.env = {{"DEPOT_PRINTER", printerFile}}, .workingDirectory = dir.path});
-  ASSERT_TRUE(term.waitForText("V 2.1"));
-  term.send(" ");
-  ASSERT_TRUE(term.waitForTextGone("V 2.1"));
-  term.send(" ");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+  PtyTerminal term({.env = {{"DEPOT_PRINTER", printerFile}}, .workingDirectory = dir.path()});
+  startAtMenu(term);
 
   term.send("A");
   term.send("k");
@@ -125,7 +88,7 @@ TEST(StatementEndToEnd, DruckenWritesTheStatementToThePrinterFile) {
   term.send(keys::ENTER);
   ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)"));
   typeField(term, "n");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>"));
+  ASSERT_TRUE(term.waitForText(MENU_STATUS));
 
   // "Depot", "Drucken".
   term.send(keys::RIGHT);

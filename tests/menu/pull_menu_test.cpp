@@ -6,21 +6,13 @@
 
 #include "app/main_menu.h"
 #include "console/cp437.h"
-#include "console/memory_backend.h"
 #include "strings/string_helpers.h"
+#include "support/recording_backend.h"
 
 namespace depot {
 namespace {
 
-// Keeps the screen as it was shown at the last wait for a key, so a test can look at the open
-// menu after its script has run out.
-struct RecordingBackend : MemoryBackend {
-  ScreenCells shown{};
-  void present(const ScreenCells& cells, const CursorState& cursor) override {
-    MemoryBackend::present(cells, cursor);
-    shown = cells;
-  }
-};
+using testing::RecordingBackend;
 
 struct PullMenuTest : ::testing::Test {
   RecordingBackend keys;
@@ -48,21 +40,7 @@ struct PullMenuTest : ::testing::Test {
     script(keys);
     EXPECT_THROW(run(), ScriptExhausted);
   }
-  const Cell& shownAt(int row, int col) const {
-    return keys.shown[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)];
-  }
-  static std::string shownTextOf(const RecordingBackend& backend, int row, int col, int length) {
-    std::string out;
-    for (int c = col; c < col + length; ++c) {
-      out += static_cast<char>(
-          backend.shown[static_cast<std::size_t>((row - 1) * SCREEN_COLS + c - 1)].ch);
-    }
-    return out;
-  }
-  std::string shownText(int row, int col, int length) const {
-    return shownTextOf(keys, row, col, length);
-  }
-  int shownAttr(int row, int col) const { return shownAt(row, col).attr; }
+  int shownAttr(int row, int col) const { return keys.shownAt(row, col).attr; }
 };
 
 struct MenuCase {
@@ -186,9 +164,7 @@ TEST_F(PullMenuTest, BoxesAreDerivedFromTheTexts) {
     for (int k = 0; k < g.rights; ++k)
       script.extended(SCAN_RIGHT);
     EXPECT_THROW(runMenu(screen, stack, mainMenuBar(), mainMenuItems(), ""), ScriptExhausted);
-    const auto at = [&](int row, int col) {
-      return script.shown[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)];
-    };
+    const auto at = [&](int row, int col) { return script.shownAt(row, col); };
     const int right = g.boxCol + g.width - 1;
     const int bottom = 2 + g.height - 1;
     EXPECT_EQ(at(2, g.boxCol).ch, static_cast<std::uint8_t>("╓"_cp[0]));
@@ -212,18 +188,18 @@ TEST_F(PullMenuTest, BoxesAreDerivedFromTheTexts) {
 
 TEST_F(PullMenuTest, SeparatorLineAndHighlightMove) {
   openWith([](MemoryBackend& k) { k.extended(SCAN_DOWN); });
-  EXPECT_EQ(shownText(1, 6, 7), " Datei ");
+  EXPECT_EQ(keys.shownText(1, 6, 7), " Datei ");
   EXPECT_EQ(shownAttr(1, 6), 7);
   EXPECT_EQ(shownAttr(1, 12), 7);
   EXPECT_EQ(shownAttr(1, 13), 112);
   EXPECT_EQ(shownAttr(1, 17), 112);  // "Aktien" plain
-  EXPECT_EQ(shownText(5, 4, 18), "╟────────────────╢"_cp);
-  EXPECT_EQ(shownText(3, 5, 16), "  Laden         ");
+  EXPECT_EQ(keys.shownText(5, 4, 18), "╟────────────────╢"_cp);
+  EXPECT_EQ(keys.shownText(3, 5, 16), "  Laden         ");
   EXPECT_EQ(shownAttr(3, 5), 112);
-  EXPECT_EQ(shownText(4, 5, 16), "  Speichern     ");
+  EXPECT_EQ(keys.shownText(4, 5, 16), "  Speichern     ");
   EXPECT_EQ(shownAttr(4, 5), 7);
   EXPECT_EQ(shownAttr(4, 20), 7);
-  EXPECT_EQ(shownText(6, 7, 7), "Ende   ");
+  EXPECT_EQ(keys.shownText(6, 7, 7), "Ende   ");
 }
 
 TEST_F(PullMenuTest, SwitchingGivesBackTheScreenUnderTheOldBox) {
@@ -231,7 +207,7 @@ TEST_F(PullMenuTest, SwitchingGivesBackTheScreenUnderTheOldBox) {
   // Columns 4 to 14 were under the "Datei" box and are under no other.
   for (int row = 2; row <= 7; ++row) {
     for (int col = 4; col <= 14; ++col) {
-      EXPECT_EQ(shownAt(row, col),
+      EXPECT_EQ(keys.shownAt(row, col),
                 before[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)]);
     }
   }
@@ -269,21 +245,21 @@ TEST_F(PullMenuTest, MenusOfAnyShape) {
 
   keys.extended(SCAN_LEFT);
   EXPECT_THROW(runMenu(console, regions, bar, items, ""), ScriptExhausted);
-  EXPECT_EQ(shownText(1, 73, 6), " Zwei ");
+  EXPECT_EQ(keys.shownText(1, 73, 6), " Zwei ");
   EXPECT_EQ(shownAttr(1, 73), 7);
   EXPECT_EQ(shownAttr(1, 4), 112);  // "Eins" plain again
-  EXPECT_EQ(shownText(2, 66, 15), "╓─────────────╖"_cp);
-  EXPECT_EQ(shownText(4, 66, 15), "║  wide item  ║"_cp);
+  EXPECT_EQ(keys.shownText(2, 66, 15), "╓─────────────╖"_cp);
+  EXPECT_EQ(keys.shownText(4, 66, 15), "║  wide item  ║"_cp);
   EXPECT_EQ(shownAttr(4, 67), 7);
-  EXPECT_EQ(shownText(9, 66, 15), "╙─────────────╜"_cp);
+  EXPECT_EQ(keys.shownText(9, 66, 15), "╙─────────────╜"_cp);
 
   RecordingBackend script;
   Console screen{script};
   RegionStack stack;
   EXPECT_THROW(runMenu(screen, stack, bar, items, ""), ScriptExhausted);
-  EXPECT_EQ(shownTextOf(script, 1, 1, 5), "Eins ");
+  EXPECT_EQ(script.shownText(1, 1, 5), "Eins ");
   EXPECT_EQ(script.shown[0].attr, 7);
-  EXPECT_EQ(shownTextOf(script, 3, 1, 8), "║  ab  ║"_cp);
+  EXPECT_EQ(script.shownText(3, 1, 8), "║  ab  ║"_cp);
 }
 
 }  // namespace

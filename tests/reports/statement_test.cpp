@@ -9,24 +9,15 @@
 #include "reports/holding_values.h"
 #include "reports/reports.h"
 #include "support/test_session.h"
+#include "support/text_pieces.h"
 
 namespace depot {
 namespace {
 
+using testing::blanks;
 using testing::makeHolding;
 using testing::TestSession;
-
-std::string times(std::string_view piece, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    text += piece;
-  }
-  return text;
-}
-
-std::string blanks(int count) {
-  return std::string(static_cast<std::size_t>(count), ' ');
-}
+using testing::times;
 
 // The statement's lines without their CR LF; fails when a line lacks it.
 std::vector<std::string> linesOf(const std::string& bytes) {

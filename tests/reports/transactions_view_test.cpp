@@ -26,15 +26,7 @@ std::string emptyRow() {
 }
 
 bool runView(TestSession& t, int keys) {
-  for (int i = 0; i < keys; ++i) {
-    t.keys.key(' ');
-  }
-  try {
-    showTransactions(t.session);
-  } catch (const ScriptExhausted&) {
-    return false;
-  }
-  return true;
+  return t.runWithSpaces(showTransactions, keys);
 }
 
 // A closed sale as the sell dialog records it.

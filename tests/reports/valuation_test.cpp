@@ -19,15 +19,7 @@ constexpr int YELLOW = 14;
 // Runs the valuation with `keys` key presses; when they run out first, the screen is left as it
 // was at that wait. Returns whether the screen was left through its last key.
 bool runValuation(TestSession& t, int keys) {
-  for (int i = 0; i < keys; ++i) {
-    t.keys.key(' ');
-  }
-  try {
-    showValuation(t.session);
-  } catch (const ScriptExhausted&) {
-    return false;
-  }
-  return true;
+  return t.runWithSpaces(showValuation, keys);
 }
 
 // A label of the balance window with its value right-aligned in the amount column.

@@ -2,6 +2,18 @@
 
 namespace depot::testing {
 
+bool TestSession::runWithSpaces(void (*screen)(Session&), int spaces) {
+  for (int i = 0; i < spaces; ++i) {
+    keys.key(' ');
+  }
+  try {
+    screen(session);
+  } catch (const ScriptExhausted&) {
+    return false;
+  }
+  return true;
+}
+
 Position makeHolding(std::string_view name, int quantity, float price, float expenses,
                      std::string_view buyDate, float target) {
   Position p;

@@ -28,6 +28,10 @@ struct TestSession {
                                        static_cast<std::size_t>(length));
   }
   int attrAt(int row, int col) const { return console.cellAt(row, col).attr; }
+
+  // Runs screen(session) with `spaces` more presses of the space bar scripted. False when they
+  // ran out first: the screen then stays as it was at that wait.
+  bool runWithSpaces(void (*screen)(Session&), int spaces);
 };
 
 // A holding as the purchase dialog makes it.

@@ -1,0 +1,49 @@
+#include "e2e/e2e_support.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace depot::e2e {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "depot-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void startAtMenu(PtyTerminal& term) {
+  ASSERT_TRUE(term.waitForText(" V 2.1 ")) << term.screenText();
+  term.send(" ");
+  ASSERT_TRUE(term.waitForTextGone("V 2.1")) << term.screenText();
+  ASSERT_TRUE(term.waitForText("Aktiendepotverwaltung")) << term.screenText();
+  term.send(" ");
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+}
+
+void typeField(PtyTerminal& term, std::string_view text) {
+  term.type(text);
+  term.send(keys::ENTER);
+}
+
+}  // namespace depot::e2e

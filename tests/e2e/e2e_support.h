@@ -1,0 +1,44 @@
+#pragma once
+// What the end-to-end tests share: a directory for the program to work in, whole files read and
+// written, and the way from the start to the main menu.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "e2e/pty_terminal.h"
+
+namespace depot::e2e {
+
+// The status line of the main menu.
+inline constexpr std::string_view MENU_STATUS = "Auswahl mit den Cursortasten und <RET>";
+
+// A fresh directory under /tmp, removed with everything in it when the object goes. The test
+// itself stays where it is: the program is started in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::filesystem::path file(std::string_view name) const {
+    return std::filesystem::path(path_) / name;
+  }
+
+ private:
+  std::string path_;
+};
+
+// The whole file, byte for byte; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Past the two title screens to the main menu.
+void startAtMenu(PtyTerminal& term);
+
+// Types text into the field the cursor is in and ends the field with Enter.
+void typeField(PtyTerminal& term, std::string_view text);
+
+}  // namespace depot::e2e
