@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -108,7 +109,8 @@ bool isReport(int menu, int item) {
 // What the runs got done, so that a change of the key mix that stops reaching the dialogs shows.
 struct RunFigures {
   int keys = 0, operations = 0, restarts = 0;
-  int purchases = 0, sales = 0, saves = 0, loads = 0, otherBookings = 0, mostHoldings = 0;
+  int purchases = 0, sales = 0, saves = 0, loads = 0, damagedLoads = 0, otherBookings = 0;
+  int mostHoldings = 0;
 };
 
 class RandomKeysRun;
@@ -171,11 +173,15 @@ class RandomKeysRun {
 
   // Runs the program until the keys are used up; an "Ende" that ends it starts it again, as a
   // user would, with an empty portfolio.
-  void run() {
+  void run(bool startWithTheDamagedFile) {
     try {
       for (;;) {
         portfolio_ = Portfolio{};
         portfolio_.baselineDate = "20.12.93";
+        if (startWithTheDamagedFile && restarts_ == 0) {
+          takeDamagedFile();
+          ++figures_.damagedLoads;
+        }
         previous_ = dataOf(portfolio_);
         previousChanged_ = false;
         tree_before_ = treeState();
@@ -215,6 +221,24 @@ class RandomKeysRun {
     return state;
   }
   int listedHoldings() const;
+  // The portfolio as a load of kaputt.dpt leaves it, so that the dialogs start on damaged
+  // holdings.
+  void takeDamagedFile() {
+    const std::string records = tree_.readFile("kaputt.dpt");
+    for (std::size_t at = 0; at + POSITION_SIZE <= records.size(); at += POSITION_SIZE) {
+      PositionBytes bytes{};
+      std::copy_n(records.begin() + static_cast<long>(at), POSITION_SIZE, bytes.begin());
+      portfolio_.appendHolding(decodePosition(bytes));
+    }
+    const Balances balances = parseBalancesLine(tree_.readFile("kaputt.mem"));
+    portfolio_.cash = portfolio_.baselineCash = balances.cash;
+    portfolio_.paidInCapital = portfolio_.baselinePaidInCapital = balances.paidInCapital;
+    portfolio_.marketValue = portfolio_.baselineMarketValue = balances.marketValue;
+    portfolio_.gainLoss = portfolio_.baselineGainLoss = balances.gainLoss;
+    portfolio_.baselineDate = balances.date;
+    portfolio_.fileLoaded = true;
+    portfolio_.fileName = tree_.dosPath() + "\\kaputt.dpt";
+  }
   void expectFilesMatchPortfolio(const std::string& why, bool exactly = true);
 
   TempDirectory& tree_;
@@ -414,8 +438,13 @@ void RandomKeysRun::expectFilesMatchPortfolio(const std::string& why, bool exact
   EXPECT_TRUE(onDisk == inMemory) << firstDifference(onDisk, inMemory);
   const std::string line = readWholeFile(companionPath(portfolio_.fileName, "mem"));
   const Balances read = parseBalancesLine(line);
-  EXPECT_EQ(numberText(read.cash), numberText(portfolio_.cash));
-  EXPECT_EQ(numberText(read.paidInCapital), numberText(portfolio_.paidInCapital));
+  // A value that is no number is saved as its mark, which reads back as 0.
+  const auto sameValue = [](float disk, float memory) {
+    return numberText(disk) == numberText(memory) || (!std::isfinite(memory) && disk == 0);
+  };
+  EXPECT_TRUE(sameValue(read.cash, portfolio_.cash)) << numberText(read.cash);
+  EXPECT_TRUE(sameValue(read.paidInCapital, portfolio_.paidInCapital))
+      << numberText(read.paidInCapital);
 }
 
 void RandomKeysRun::checkAfterOperation() {
@@ -486,6 +515,8 @@ void RandomKeysRun::checkAfterOperation() {
       EXPECT_TRUE(previousChanged_);
     } else if (now != previous_ || previousChanged_) {
       ++figures_.loads;
+      if (portfolio_.fileName.ends_with("kaputt.dpt"))
+        ++figures_.damagedLoads;
       EXPECT_TRUE(portfolio_.fileLoaded);
       expectFilesMatchPortfolio("loaded");
     }
@@ -535,6 +566,13 @@ void seedTree(TempDirectory& tree) {
         makeHolding("Aktie " + std::to_string(k), 1 + k, 10.0f + static_cast<float>(k)));
   full.paidInCapital = 5000;
   writePortfolioFiles(full, tree.dosPath() + "\\voll.dpt", "02.12.93");
+  // And a damaged one: records of random bytes, a balances line of garbage.
+  std::mt19937 random(67);
+  std::string damaged(20 * POSITION_SIZE, '\0');
+  for (char& ch : damaged)
+    ch = static_cast<char>(random() & 0xFF);
+  tree.writeFile("kaputt.dpt", damaged);
+  tree.writeFile("kaputt.mem", " 1E+39 abc -5 NaN \x1b\x0c\r\n");
 }
 
 TEST(RandomKeys, TheWholeProgramKeepsItsInvariantsUnderSeededRandomKeys) {
@@ -544,7 +582,7 @@ TEST(RandomKeys, TheWholeProgramKeepsItsInvariantsUnderSeededRandomKeys) {
     TempDirectory tree;
     seedTree(tree);
     RandomKeysRun run(tree, seed, 4000);
-    run.run();
+    run.run(seed % 2 == 0);
     const RunFigures& f = run.figures();
     all.keys += run.keys();
     all.operations += run.operations();
@@ -553,6 +591,7 @@ TEST(RandomKeys, TheWholeProgramKeepsItsInvariantsUnderSeededRandomKeys) {
     all.sales += f.sales;
     all.saves += f.saves;
     all.loads += f.loads;
+    all.damagedLoads += f.damagedLoads;
     all.otherBookings += f.otherBookings;
     all.mostHoldings = std::max(all.mostHoldings, f.mostHoldings);
     EXPECT_GT(run.operations(), 40);
@@ -561,9 +600,9 @@ TEST(RandomKeys, TheWholeProgramKeepsItsInvariantsUnderSeededRandomKeys) {
   }
   std::printf(
       "random keys: %d keys, %d operations (%d purchases, %d sales, %d other bookings, %d saves, "
-      "%d loads), %d restarts after Ende, at most %d holdings\n",
+      "%d loads; %d runs on the damaged file), %d restarts after Ende, at most %d holdings\n",
       all.keys, all.operations, all.purchases, all.sales, all.otherBookings, all.saves, all.loads,
-      all.restarts, all.mostHoldings);
+      all.damagedLoads, all.restarts, all.mostHoldings);
   if (::testing::Test::HasFailure())
     return;
   // The key mix reaches the ends of the dialogs, not only their first fields.

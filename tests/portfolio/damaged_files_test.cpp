@@ -15,6 +15,8 @@
 #include "console/cp437.h"
 #include "console/number_format.h"
 #include "portfolio/portfolio_files.h"
+#include "reports/escp_interpreter.h"
+#include "reports/pdf_renderer.h"
 #include "reports/reports.h"
 #include "reports/statement.h"
 #include "support/temp_directory.h"
@@ -396,6 +398,27 @@ TEST(DamagedValues, ControlCodesOfNamesAndDatesPrintAsBlanks) {
   EXPECT_EQ(printed.find('\x0c'), std::string::npos);
   EXPECT_EQ(printed.find('\x7f'), std::string::npos);
   EXPECT_EQ(printed.find('\x0e', 7), std::string::npos);  // only ESC SO of the title line
+}
+
+}  // namespace
+}  // namespace depot
+
+namespace depot {
+namespace {
+
+// The statement of extreme records, with its overflowing and marked values, still makes a
+// document when it goes to the PDF printer.
+TEST(DamagedValues, TheStatementOfExtremeRecordsRendersAsAPdf) {
+  Portfolio portfolio;
+  for (const Position& p : extremeRecords())
+    portfolio.appendHolding(p);
+  portfolio.cash = INF;
+  portfolio.baselinePaidInCapital = NaN;
+  const std::vector<escp::PrintedLine> lines =
+      escp::interpret(buildStatement(portfolio, "20.12.93"));
+  EXPECT_EQ(lines.size(), 9u + 50u + 14u);  // one per line feed
+  const std::string pdf = renderPdf(lines, PaperSize::A4);
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
 }
 
 }  // namespace
