@@ -80,7 +80,7 @@ void Console::printText(std::string_view text, bool newline) {
 }
 
 void Console::printAt(int col, int row, std::string_view text, int attr) {
-  if (row < 1 || row > SCREEN_ROWS || col < 1 || col > SCREEN_COLS)
+  if (!onScreen(row, col))
     return;
   auto at = static_cast<std::size_t>(index(row, col));
   for (char ch : text) {
@@ -95,8 +95,7 @@ std::vector<Cell> Console::readRect(int col, int row, int width, int height) con
   out.reserve(static_cast<std::size_t>(std::max(0, width * height)));
   for (int r = row; r < row + height; ++r) {
     for (int c = col; c < col + width; ++c) {
-      const bool inside = r >= 1 && r <= SCREEN_ROWS && c >= 1 && c <= SCREEN_COLS;
-      out.push_back(inside ? cells_[index(r, c)] : Cell{});
+      out.push_back(onScreen(r, c) ? cells_[index(r, c)] : Cell{});
     }
   }
   return out;
@@ -108,7 +107,7 @@ void Console::writeRect(int col, int row, int width, int height, std::span<const
     for (int c = col; c < col + width; ++c, ++k) {
       if (k >= cells.size())
         return;
-      if (r >= 1 && r <= SCREEN_ROWS && c >= 1 && c <= SCREEN_COLS)
+      if (onScreen(r, c))
         cells_[index(r, c)] = cells[k];
     }
   }
