@@ -86,6 +86,14 @@ std::string withBlanks(std::string_view text, int count) {
   return out;
 }
 
+void printLabelled(Console& console, int row, int col, std::string_view label,
+                   std::string_view value, int fg) {
+  printTextAt(console, row, col, label);
+  console.setColor(fg, 0);
+  console.printText(value, false);
+  console.setColor(7, 0);
+}
+
 void blankRows(Console& console, int firstRow, int lastRow, int col) {
   for (int row = firstRow; row <= lastRow; ++row) {
     console.locate(row, col);

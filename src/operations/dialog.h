@@ -78,4 +78,9 @@ inline void addToStored(float& stored, double amount) {
   stored = static_cast<float>(static_cast<double>(stored) + amount);
 }
 
+// A label at (row, col) in the current colours with its value in colour fg directly behind it,
+// then back to light grey on black.
+void printLabelled(Console& console, int row, int col, std::string_view label,
+                   std::string_view value, int fg);
+
 }  // namespace depot
