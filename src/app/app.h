@@ -25,7 +25,6 @@ using MainLoop = std::function<void(Session&)>;
 // whether the run ended on the fatal-error screen (main prints its two lines again once the
 // terminal is given back, so that they stay readable).
 int runApplication(Session& session, bool& fatalError, const MainLoop& mainLoop = runMainLoop);
-int runApplication(Session& session);
 
 void showTitleScreen(Console& console);
 // The fatal-error screen's two lines.

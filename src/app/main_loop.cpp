@@ -45,13 +45,11 @@ bool confirmExit(Session& session) {
     return true;
   Console& console = session.console;
   console.clearScreen();
-  drawWindow(console, 1, 1, 80, 3, 2, FRAME_DOUBLE_SIDES);
-  printTextAt(console, 2, 58, "Programm beenden");
-  drawWindow(console, 1, 4, 80, 18, 3, FRAME_DOUBLE);
+  drawTitleBox(console, "Programm beenden", 58);
+  drawWorkBox(console);
   printColoredAt(console, 12, 12, "Die letzten Änderungen wurden noch nicht gesichert"_cp, 28);
   console.beep();
-  drawWindow(console, 1, 22, 80, 3, 2, FRAME_DOUBLE_SIDES);
-  printTextAt(console, 23, 3, "Programm trotzdem beenden ? (J/N)");
+  drawStatusBox(console, "Programm trotzdem beenden ? (J/N)");
   return !isNo(askYesNo(console, 37, 23, "N"));
 }
 

@@ -25,11 +25,6 @@ int runApplication(Session& session, bool& fatalError, const MainLoop& mainLoop)
   return 0;
 }
 
-int runApplication(Session& session) {
-  bool fatalError = false;
-  return runApplication(session, fatalError);
-}
-
 void handleFatalError(Console& console) {
   console.clearScreen();
   console.beep();

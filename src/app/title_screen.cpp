@@ -56,30 +56,30 @@ constexpr std::array<std::string_view, 5> NOTICE = {
     "     Freie Software,", "     ohne jede Gewähr"_cp,
 };
 
-std::array<std::string, 24> firstScreenRows() {
-  std::array<std::string, 24> rows;
-  rows.fill(std::string(80, SHADE));
-  for (std::size_t letter = 0; letter < BIG_WORD.size(); ++letter) {
-    const Glyph8& glyph = *BIG_WORD[letter];
-    for (std::size_t y = 0; y < glyph.size(); ++y) {
-      for (std::size_t x = 0; x < glyph[y].size(); ++x) {
-        if (glyph[y][x] != '#')
-          continue;
-        const std::size_t col = BIG_COL - 1 + letter * 12 + x * 2;
-        rows[BIG_FIRST_ROW - 1 + y][col] = FULL_BLOCK;
-        rows[BIG_FIRST_ROW - 1 + y][col + 1] = FULL_BLOCK;
-      }
-    }
-  }
-  for (std::size_t letter = 0; letter < SMALL_WORD.size(); ++letter) {
-    const Glyph7& glyph = *SMALL_WORD[letter];
+using ScreenRows = std::array<std::string, 24>;
+
+// Inks the '#' pixels of a bitmap word into rows: each pixel pixelWidth columns wide, each
+// letter step columns to the right of the one before.
+template <typename Word>
+void paintWord(ScreenRows& rows, const Word& word, std::size_t firstRow, std::size_t firstCol,
+               std::size_t pixelWidth, std::size_t step, char ink) {
+  for (std::size_t letter = 0; letter < word.size(); ++letter) {
+    const auto& glyph = *word[letter];
     for (std::size_t y = 0; y < glyph.size(); ++y) {
       for (std::size_t x = 0; x < glyph[y].size(); ++x) {
         if (glyph[y][x] == '#')
-          rows[SMALL_FIRST_ROW - 1 + y][SMALL_COL - 1 + letter * 6 + x] = UPPER_HALF;
+          rows[firstRow - 1 + y].replace(firstCol - 1 + letter * step + x * pixelWidth, pixelWidth,
+                                         pixelWidth, ink);
       }
     }
   }
+}
+
+ScreenRows firstScreenRows() {
+  ScreenRows rows;
+  rows.fill(std::string(80, SHADE));
+  paintWord(rows, BIG_WORD, BIG_FIRST_ROW, BIG_COL, 2, 12, FULL_BLOCK);
+  paintWord(rows, SMALL_WORD, SMALL_FIRST_ROW, SMALL_COL, 1, 6, UPPER_HALF);
   rows[21] = std::string(37, SHADE) + " V 2.1 " + std::string(36, SHADE);
   return rows;
 }

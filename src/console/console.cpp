@@ -23,9 +23,13 @@ void Console::locate(int row, int col) {
   cursor_.col = std::clamp(col, 1, SCREEN_COLS);
 }
 
-void Console::showCursor(bool visible) { cursor_.visible = visible; }
+void Console::showCursor(bool visible) {
+  cursor_.visible = visible;
+}
 
-void Console::setCursorShape(CursorShape shape) { cursor_.shape = shape; }
+void Console::setCursorShape(CursorShape shape) {
+  cursor_.shape = shape;
+}
 
 void Console::setColor(int fg, int bg) {
   fg_ = fg & 31;
@@ -56,10 +60,12 @@ void Console::newLine() {
 
 void Console::printText(std::string_view text, bool newline) {
   const int rest = SCREEN_COLS - cursor_.col + 1;
-  if (cursor_.col != 1 && static_cast<int>(text.size()) > rest) newLine();
+  if (cursor_.col != 1 && static_cast<int>(text.size()) > rest)
+    newLine();
   bool wrappedAfterLast = false;
   for (char ch : text) {
-    cells_[index(cursor_.row, cursor_.col)] = Cell{static_cast<std::uint8_t>(ch), currentAttribute()};
+    cells_[index(cursor_.row, cursor_.col)] =
+        Cell{static_cast<std::uint8_t>(ch), currentAttribute()};
     wrappedAfterLast = cursor_.col == SCREEN_COLS;
     if (wrappedAfterLast) {
       newLine();
@@ -69,14 +75,17 @@ void Console::printText(std::string_view text, bool newline) {
   }
   // A text that ended in the last column has already moved to the next row; the line end does
   // not add a second one.
-  if (newline && !wrappedAfterLast) newLine();
+  if (newline && !wrappedAfterLast)
+    newLine();
 }
 
 void Console::printAt(int col, int row, std::string_view text, int attr) {
-  if (row < 1 || row > SCREEN_ROWS || col < 1 || col > SCREEN_COLS) return;
+  if (!onScreen(row, col))
+    return;
   auto at = static_cast<std::size_t>(index(row, col));
   for (char ch : text) {
-    if (at >= cells_.size()) break;
+    if (at >= cells_.size())
+      break;
     cells_[at++] = Cell{static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(attr)};
   }
 }
@@ -86,8 +95,7 @@ std::vector<Cell> Console::readRect(int col, int row, int width, int height) con
   out.reserve(static_cast<std::size_t>(std::max(0, width * height)));
   for (int r = row; r < row + height; ++r) {
     for (int c = col; c < col + width; ++c) {
-      const bool inside = r >= 1 && r <= SCREEN_ROWS && c >= 1 && c <= SCREEN_COLS;
-      out.push_back(inside ? cells_[index(r, c)] : Cell{});
+      out.push_back(onScreen(r, c) ? cells_[index(r, c)] : Cell{});
     }
   }
   return out;
@@ -97,19 +105,24 @@ void Console::writeRect(int col, int row, int width, int height, std::span<const
   std::size_t k = 0;
   for (int r = row; r < row + height; ++r) {
     for (int c = col; c < col + width; ++c, ++k) {
-      if (k >= cells.size()) return;
-      if (r >= 1 && r <= SCREEN_ROWS && c >= 1 && c <= SCREEN_COLS) cells_[index(r, c)] = cells[k];
+      if (k >= cells.size())
+        return;
+      if (onScreen(r, c))
+        cells_[index(r, c)] = cells[k];
     }
   }
 }
 
 std::string Console::rowText(int row) const {
   std::string out;
-  for (int c = 1; c <= SCREEN_COLS; ++c) out += static_cast<char>(cellAt(row, c).ch);
+  for (int c = 1; c <= SCREEN_COLS; ++c)
+    out += static_cast<char>(cellAt(row, c).ch);
   return out;
 }
 
-void Console::flush() { backend_.present(cells_, cursor_); }
+void Console::flush() {
+  backend_.present(cells_, cursor_);
+}
 
 std::string Console::readKey() {
   flush();
@@ -119,10 +132,13 @@ std::string Console::readKey() {
 Key Console::waitKey() {
   flush();
   const std::string key = backend_.waitForKey();
-  if (key.size() > 1) return Key{key.back(), true};
+  if (key.size() > 1)
+    return Key{key.back(), true};
   return Key{key.empty() ? '\0' : key[0], false};
 }
 
-void Console::beep() { backend_.beep(); }
+void Console::beep() {
+  backend_.beep();
+}
 
 }  // namespace depot

@@ -94,6 +94,9 @@ class Console {
 
  private:
   static int index(int row, int col) { return (row - 1) * SCREEN_COLS + (col - 1); }
+  static bool onScreen(int row, int col) {
+    return row >= 1 && row <= SCREEN_ROWS && col >= 1 && col <= SCREEN_COLS;
+  }
   std::uint8_t currentAttribute() const;
   void newLine();
 

@@ -3,7 +3,8 @@
 namespace depot {
 
 MemoryBackend& MemoryBackend::type(std::string_view text) {
-  for (char ch : text) keys_.push_back(std::string(1, ch));
+  for (char ch : text)
+    keys_.push_back(std::string(1, ch));
   return *this;
 }
 
@@ -22,14 +23,16 @@ void MemoryBackend::present(const ScreenCells&, const CursorState& cursor) {
 }
 
 std::string MemoryBackend::pollKey() {
-  if (keys_.empty()) return "";
+  if (keys_.empty())
+    return "";
   std::string key = keys_.front();
   keys_.pop_front();
   return key;
 }
 
 std::string MemoryBackend::waitForKey() {
-  if (keys_.empty()) throw ScriptExhausted{"the test's key script ran out while the program waited"};
+  if (keys_.empty())
+    throw ScriptExhausted{"the test's key script ran out while the program waited"};
   return pollKey();
 }
 

@@ -29,6 +29,14 @@ struct Decimal {
     }
     return digits[static_cast<std::size_t>(index)];
   }
+  // The digits standing for 10^high down to 10^low, zeros filled in.
+  std::string digitsFrom(int high, int low) const {
+    std::string text;
+    for (int power = high; power >= low; --power) {
+      text.push_back(digitAt(power));
+    }
+    return text;
+  }
 };
 
 void dropTrailingZeros(Decimal& number) {
@@ -139,14 +147,6 @@ Mask parseMask(std::string_view mask) {
   return result;
 }
 
-std::string fractionDigits(const Decimal& number, int decimals) {
-  std::string text;
-  for (int power = -1; power >= -decimals; --power) {
-    text.push_back(number.digitAt(power));
-  }
-  return text;
-}
-
 std::string exponentForm(const Mask& mask, const Decimal& expansion, bool negative) {
   // One position before the point stays for the sign; masks too narrow for that still show one
   // digit.
@@ -154,15 +154,11 @@ std::string exponentForm(const Mask& mask, const Decimal& expansion, bool negati
   Decimal rounded = roundToSignificant(expansion, leading + mask.decimals);
   std::string text(1, OVERFLOW_MARK);
   text.push_back(negative ? '-' : ' ');
-  int firstPower = rounded.exponent;
-  for (int i = 0; i < leading; ++i) {
-    text.push_back(rounded.digitAt(firstPower - i));
-  }
+  const int pointPower = rounded.exponent - leading;  // the power just behind the point
+  text += rounded.digitsFrom(rounded.exponent, pointPower + 1);
   if (mask.hasPoint) {
     text.push_back('.');
-    for (int i = 0; i < mask.decimals; ++i) {
-      text.push_back(rounded.digitAt(firstPower - leading - i));
-    }
+    text += rounded.digitsFrom(pointPower, pointPower - mask.decimals + 1);
   }
   text.push_back('E');
   text += exponentText(rounded.exponent - leading + 1);
@@ -184,12 +180,7 @@ std::string formatNumber(std::string_view maskText, double value) {
   Decimal expansion = expand(value);
   Decimal rounded = roundAt(expansion, mask.hasPoint ? -mask.decimals : 0);
 
-  std::string integerDigits;
-  if (!rounded.isZero()) {
-    for (int power = rounded.exponent; power >= 0; --power) {
-      integerDigits.push_back(rounded.digitAt(power));
-    }
-  }
+  std::string integerDigits = rounded.isZero() ? "" : rounded.digitsFrom(rounded.exponent, 0);
   int needed = static_cast<int>(integerDigits.size()) + (negative ? 1 : 0);
   int excess = needed - mask.positions;
   if (excess >= 5) {
@@ -212,7 +203,7 @@ std::string formatNumber(std::string_view maskText, double value) {
   text += integerDigits;
   if (mask.hasPoint) {
     text.push_back('.');
-    text += fractionDigits(rounded, mask.decimals);
+    text += rounded.digitsFrom(-1, -mask.decimals);
   }
   return text;
 }
@@ -239,9 +230,7 @@ std::string numberText(float value) {
     return text + exponentText(number.exponent);
   }
   if (before >= 1) {
-    for (int power = number.exponent; power >= 0; --power) {
-      text.push_back(number.digitAt(power));
-    }
+    text += number.digitsFrom(number.exponent, 0);
     if (last < 0) {
       text.push_back('.');
       text.append(digits, static_cast<std::size_t>(before));

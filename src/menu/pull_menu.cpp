@@ -17,10 +17,6 @@ constexpr std::string_view SEPARATOR_LEFT = "╟"_cp;
 constexpr std::string_view SEPARATOR_LINE = "─"_cp;
 constexpr std::string_view SEPARATOR_RIGHT = "╢"_cp;
 
-bool contains(std::string_view set, char ch) {
-  return set.find(ch) != std::string_view::npos;
-}
-
 struct Title {
   std::string text;
   int col = 1;
@@ -134,7 +130,7 @@ class OpenMenu {
     for (;;) {
       const Key key = console_.waitKey();
       if (key.extended) {
-        if (contains(exitScanCodes, key.ch))
+        if (containsChar(exitScanCodes, key.ch))
           return close(key.ch);
         if (key.ch == SCAN_RIGHT)
           switchTo(m_ % count() + 1);

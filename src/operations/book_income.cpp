@@ -14,8 +14,7 @@ void bookIncome(Session& session) {
   Portfolio& portfolio = session.portfolio;
   runHoldingForm(session, "Einkünfte aus Dividende und Bezugsrechten"_cp, 35, [&](int k) {
     drawWindow(console, 26, 9, 29, 6, 3, FRAME_DOUBLE);
-    printTextAt(console, 11, 28, "Aktie: ");
-    printColoredAt(console, 11, 35, fieldText(portfolio.holding(k).name), 4);
+    printLabelled(console, 11, 28, "Aktie: ", fieldText(portfolio.holding(k).name), 4);
     printTextAt(console, 12, 28, "Netto-Einkünfte:"_cp);
 
     std::string amountText;
@@ -26,8 +25,8 @@ void bookIncome(Session& session) {
 
     const double amount = parseNumber(amountText);
     Position& holding = portfolio.holding(k);
-    holding.income = static_cast<float>(static_cast<double>(holding.income) + amount);
-    portfolio.cash = static_cast<float>(static_cast<double>(portfolio.cash) + amount);
+    addToStored(holding.income, amount);
+    addToStored(portfolio.cash, amount);
     portfolio.changed = true;
     return FormEnd::DONE;
   });

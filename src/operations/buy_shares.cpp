@@ -115,13 +115,11 @@ void bookPurchase(Portfolio& portfolio, const Position& purchase) {
                                            static_cast<double>(purchase.buyPrice) +
                                        static_cast<double>(purchase.buyExpenses));
   if (cost >= portfolio.cash) {
-    portfolio.paidInCapital =
-        static_cast<float>(static_cast<double>(portfolio.paidInCapital) +
-                           (static_cast<double>(cost) - static_cast<double>(portfolio.cash)));
+    addToStored(portfolio.paidInCapital,
+                static_cast<double>(cost) - static_cast<double>(portfolio.cash));
     portfolio.cash = 0;
   } else {
-    portfolio.cash =
-        static_cast<float>(static_cast<double>(portfolio.cash) - static_cast<double>(cost));
+    addToStored(portfolio.cash, -static_cast<double>(cost));
   }
   portfolio.appendHolding(purchase);
   portfolio.changed = true;

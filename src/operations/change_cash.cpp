@@ -21,10 +21,7 @@ bool enterAmount(Session& session, double& amount) {
   const Portfolio& portfolio = session.portfolio;
   for (;;) {
     drawWindow(console, 22, 9, 34, 6, 3, FRAME_DOUBLE);
-    printTextAt(console, 11, 24, "Liquidität: "_cp);
-    console.setColor(4, 0);
-    console.printText(cashText(portfolio.cash), false);
-    console.setColor(7, 0);
+    printLabelled(console, 11, 24, "Liquidität: "_cp, cashText(portfolio.cash), 4);
     printTextAt(console, 12, 24, "Kapitalveränderung:"_cp);
 
     std::string text;
@@ -66,9 +63,8 @@ void changeCash(Session& session) {
 
   double amount = 0;
   if (enterAmount(session, amount) && confirmAmount(console, amount)) {
-    portfolio.cash = static_cast<float>(static_cast<double>(portfolio.cash) + amount);
-    portfolio.paidInCapital =
-        static_cast<float>(static_cast<double>(portfolio.paidInCapital) + amount);
+    addToStored(portfolio.cash, amount);
+    addToStored(portfolio.paidInCapital, amount);
     portfolio.changed = true;
   }
   printTextAt(console, 23, 3, withBlanks("Weiter mit beliebiger Taste", 34));

@@ -11,14 +11,6 @@ namespace {
 
 constexpr int TARGET_FIELD_WIDTH = 7;
 
-// A label in light grey with its value in red directly behind it, then a line end.
-void printLabelled(Console& console, int row, std::string_view label, std::string_view value) {
-  printTextAt(console, row, 28, label);
-  console.setColor(4, 0);
-  console.printText(value, true);
-  console.setColor(7, 0);
-}
-
 std::string priceText(float value) {
   return numberText(value) + " ";
 }
@@ -31,10 +23,10 @@ void changeTargetPrice(Session& session) {
   runHoldingForm(session, "Kursziele ändern"_cp, 55, [&](int k) {
     drawWindow(console, 26, 9, 29, 9, 3, FRAME_DOUBLE);
     const Position& shown = portfolio.holding(k);
-    printLabelled(console, 11, "Aktie: ", fieldText(shown.name));
-    printLabelled(console, 12, "Kaufkurs: ", priceText(shown.buyPrice));
-    printLabelled(console, 13, "Altes Kursziel: ", priceText(shown.targetPrice));
-    printLabelled(console, 14, "Aktueller Kurs: ", priceText(shown.currentQuote));
+    printLabelled(console, 11, 28, "Aktie: ", fieldText(shown.name), 4);
+    printLabelled(console, 12, 28, "Kaufkurs: ", priceText(shown.buyPrice), 4);
+    printLabelled(console, 13, 28, "Altes Kursziel: ", priceText(shown.targetPrice), 4);
+    printLabelled(console, 14, 28, "Aktueller Kurs: ", priceText(shown.currentQuote), 4);
     printTextAt(console, 15, 28, "Neues Kursziel: ");
 
     std::string targetText = numberText(shown.targetPrice);

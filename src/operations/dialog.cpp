@@ -76,10 +76,6 @@ void showStatusError(Console& console, std::string_view message) {
   waitAnyKey(console);
 }
 
-}  // namespace depot
-
-namespace depot {
-
 double stopLossFor(float quote) {
   return static_cast<double>(quote) * static_cast<double>(STOP_LOSS_FACTOR);
 }
@@ -90,9 +86,13 @@ std::string withBlanks(std::string_view text, int count) {
   return out;
 }
 
-}  // namespace depot
-
-namespace depot {
+void printLabelled(Console& console, int row, int col, std::string_view label,
+                   std::string_view value, int fg) {
+  printTextAt(console, row, col, label);
+  console.setColor(fg, 0);
+  console.printText(value, false);
+  console.setColor(7, 0);
+}
 
 void blankRows(Console& console, int firstRow, int lastRow, int col) {
   for (int row = firstRow; row <= lastRow; ++row) {

@@ -1,6 +1,6 @@
 #pragma once
 // What the dialogs share: the title, work and status boxes, texts at a place, the wait for any
-// key, the J/N question, the date check and the messages of the status line.
+// key, the J/N question, the date check, the messages of the status line and how a booking adds.
 
 #include <string>
 #include <string_view>
@@ -54,20 +54,12 @@ void showNoHoldings(Console& console);
 // message in red on row 23 with a beep, then a key.
 void showStatusError(Console& console, std::string_view message);
 
-}  // namespace depot
-
-namespace depot {
-
 // The trailing stop-loss that a quote allows, before it is rounded to single precision: the
 // rise test compares this product, not its rounded value.
 double stopLossFor(float quote);
 
 // text followed by count blanks, for status-line texts that must cover a longer one before them.
 std::string withBlanks(std::string_view text, int count);
-
-}  // namespace depot
-
-namespace depot {
 
 // Blanks rows firstRow to lastRow from column col on with 75 blanks each, in the current colours.
 void blankRows(Console& console, int firstRow, int lastRow, int col);
@@ -79,5 +71,16 @@ bool confirmEntries(Console& console, int answerCol, int trailingBlanks);
 // "Weiter mit beliebiger Taste." at row 23, column 3, followed by trailingBlanks blanks; then a
 // key.
 void promptAnyKey(Console& console, int trailingBlanks);
+
+// Adds amount to a stored value: the sum is taken at double precision and stored as single, as
+// every booking does.
+inline void addToStored(float& stored, double amount) {
+  stored = static_cast<float>(static_cast<double>(stored) + amount);
+}
+
+// A label at (row, col) in the current colours with its value in colour fg directly behind it,
+// then back to light grey on black.
+void printLabelled(Console& console, int row, int col, std::string_view label,
+                   std::string_view value, int fg);
 
 }  // namespace depot

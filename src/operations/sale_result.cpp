@@ -15,10 +15,7 @@ constexpr std::string_view AMOUNT_MASK = "########.##";
 // A label in light grey and its value in yellow directly behind it, at column 17.
 void printResultLine(Console& console, int row, std::string_view label, std::string_view value) {
   console.setColor(7, 0);
-  printTextAt(console, row, 17, label);
-  console.setColor(14, 0);
-  console.printText(value, false);
-  console.setColor(7, 0);
+  printLabelled(console, row, 17, label, value, 14);
 }
 
 // Halves to even, as the differences of typed dates are whole numbers anyway.

@@ -120,7 +120,7 @@ bool bookSale(Session& session, int k, std::int16_t sold) {
   const Position& record = portfolio.saleRecord;
   const float proceeds = static_cast<float>(sold * static_cast<double>(record.currentQuote) -
                                             static_cast<double>(record.saleExpenses));
-  portfolio.cash = static_cast<float>(static_cast<double>(portfolio.cash) + proceeds);
+  addToStored(portfolio.cash, proceeds);
   portfolio.changed = true;
   return true;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace depot {
 
 namespace {
@@ -12,33 +11,38 @@ constexpr unsigned char LOWER_UMLAUTS[] = {0x84, 0x94, 0x81};  // ä ö ü
 
 char lowerChar(char ch) {
   const auto c = static_cast<unsigned char>(ch);
-  if (c >= 'A' && c <= 'Z') return static_cast<char>(c + 32);
+  if (c >= 'A' && c <= 'Z')
+    return static_cast<char>(c + 32);
   for (int i = 0; i < 3; ++i) {
-    if (c == UPPER_UMLAUTS[i]) return static_cast<char>(LOWER_UMLAUTS[i]);
+    if (c == UPPER_UMLAUTS[i])
+      return static_cast<char>(LOWER_UMLAUTS[i]);
   }
   return ch;
 }
 
 char upperChar(char ch) {
   const auto c = static_cast<unsigned char>(ch);
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+  if (c >= 'a' && c <= 'z')
+    return static_cast<char>(c - 32);
   for (int i = 0; i < 3; ++i) {
-    if (c == LOWER_UMLAUTS[i]) return static_cast<char>(UPPER_UMLAUTS[i]);
+    if (c == LOWER_UMLAUTS[i])
+      return static_cast<char>(UPPER_UMLAUTS[i]);
   }
   return ch;
 }
 
 bool lessByCodes(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
 }
 
 }  // namespace
 
 std::string padRight(std::string_view text, int width) {
   std::string out(text);
-  if (static_cast<int>(out.size()) < width) out.append(static_cast<std::size_t>(width) - out.size(), ' ');
+  if (static_cast<int>(out.size()) < width)
+    out.append(static_cast<std::size_t>(width) - out.size(), ' ');
   return out;
 }
 
@@ -47,22 +51,25 @@ std::string deleteChars(std::string_view text, int pos, int count, bool keepLeng
   if (pos >= 1 && pos <= static_cast<int>(out.size()) && count > 0) {
     out.erase(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(count));
   }
-  if (keepLength) out = padRight(out, static_cast<int>(text.size()));
+  if (keepLength)
+    out = padRight(out, static_cast<int>(text.size()));
   return out;
 }
 
 std::string insertText(std::string_view text, std::string_view insert, int pos, bool keepLength) {
   std::string out(text);
-  const auto at = static_cast<std::size_t>(std::clamp(pos, 1, static_cast<int>(out.size()) + 1) - 1);
+  const auto at =
+      static_cast<std::size_t>(std::clamp(pos, 1, static_cast<int>(out.size()) + 1) - 1);
   out.insert(at, insert);
-  if (keepLength) out.resize(text.size());
+  if (keepLength)
+    out.resize(text.size());
   return out;
 }
 
 int skipChars(std::string_view text, std::string_view set, int& pos) {
   const int length = static_cast<int>(text.size());
   for (int p = std::max(pos, 1); p <= length; ++p) {
-    if (set.find(text[static_cast<std::size_t>(p - 1)]) == std::string_view::npos) {
+    if (!containsChar(set, text[static_cast<std::size_t>(p - 1)])) {
       pos = p;
       return p;
     }
@@ -84,7 +91,8 @@ std::string toUpper(std::string_view text) {
 }
 
 void sortTexts(std::vector<std::string>& texts, int first, int last) {
-  if (first < 1 || last > static_cast<int>(texts.size()) || first >= last) return;
+  if (first < 1 || last > static_cast<int>(texts.size()) || first >= last)
+    return;
   std::sort(texts.begin() + (first - 1), texts.begin() + last, lessByCodes);
 }
 

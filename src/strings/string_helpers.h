@@ -8,6 +8,11 @@
 
 namespace depot {
 
+// Whether ch is one of the characters of set.
+inline bool containsChar(std::string_view set, char ch) {
+  return set.find(ch) != std::string_view::npos;
+}
+
 // text followed by blanks up to width; a longer text is returned unchanged.
 std::string padRight(std::string_view text, int width);
 // Removes count characters from pos on; with keepLength, blanks refill the old length.

@@ -8,10 +8,6 @@ namespace depot {
 
 namespace {
 
-bool contains(std::string_view set, char ch) {
-  return set.find(ch) != std::string_view::npos;
-}
-
 // A proposed text longer than the field (a quote of 1234.56 arrives as " 1234.56" for a field of
 // 7) is made to fit first by dropping what carries nothing: trailing blanks down to the width,
 // then leading blanks (the sign position of a positive number) as far as needed. Whatever is
@@ -122,7 +118,7 @@ class FieldEdit {
  private:
   std::size_t index(int p) const { return static_cast<std::size_t>(p - 1); }
   char at(int p) const { return field_[index(p)]; }
-  bool isSeparator(int p) const { return contains(WORD_SEPARATORS, at(p)); }
+  bool isSeparator(int p) const { return containsChar(WORD_SEPARATORS, at(p)); }
   bool startsWord(int p) const { return !isSeparator(p) && isSeparator(p - 1); }
 
   // A first Home goes to the start of the text, a second one to cell 1.
@@ -200,14 +196,14 @@ char editField(Console& console, std::string& text, int col, int row, int width,
   console.setCursorShape(insertMode != 0 ? console.cursorNormal() : console.cursorLarge());
   char current = ' ';
   bool firstKey = true;
-  while (!contains(exitKeys, current)) {
+  while (!containsChar(exitKeys, current)) {
     const std::string shown = edit.visible();
     console.printAt(col, row, shown, attr);
     console.locate(row, col + edit.pos() - edit.offset());
     console.showCursor(true);
     const Key key = console.waitKey();
     console.showCursor(false);
-    const bool typed = !key.extended && contains(permitted, key.ch);
+    const bool typed = !key.extended && containsChar(permitted, key.ch);
     if (firstKey) {
       firstKey = false;
       if (typed)

@@ -16,8 +16,10 @@ struct ConsoleTest : ::testing::Test {
 TEST_F(ConsoleTest, PrintAtContinuesOnNextRowAndLeavesCursor) {
   console.locate(3, 4);
   console.printAt(1, 5, std::string(85, 'x'), 112);
-  for (int c = 1; c <= 80; ++c) EXPECT_EQ(console.cellAt(5, c), (Cell{'x', 112}));
-  for (int c = 1; c <= 5; ++c) EXPECT_EQ(console.cellAt(6, c), (Cell{'x', 112}));
+  for (int c = 1; c <= 80; ++c)
+    EXPECT_EQ(console.cellAt(5, c), (Cell{'x', 112}));
+  for (int c = 1; c <= 5; ++c)
+    EXPECT_EQ(console.cellAt(6, c), (Cell{'x', 112}));
   EXPECT_EQ(console.cellAt(6, 6).ch, ' ');
   EXPECT_EQ(console.cursor().row, 3);
   EXPECT_EQ(console.cursor().col, 4);
@@ -29,7 +31,8 @@ TEST_F(ConsoleTest, ClearScreenUsesCurrentColours) {
   console.setColor(7, 0);
   console.locate(10, 10);
   console.clearScreen();
-  for (const Cell& cell : console.cells()) EXPECT_EQ(cell, (Cell{' ', 7}));
+  for (const Cell& cell : console.cells())
+    EXPECT_EQ(cell, (Cell{' ', 7}));
   EXPECT_EQ(console.cursor().row, 1);
   EXPECT_EQ(console.cursor().col, 1);
 }

@@ -20,19 +20,10 @@ TEST(BookingEndToEnd, BuyQuotePayInThenEndAsks) {
   term.send("k");
   ASSERT_TRUE(term.waitForText("Aktien kaufen")) << term.screenText();
   EXPECT_TRUE(term.screenContains("Stückzahl:"));
-  for (std::string_view field : {"Siemens", "10", "95", "50", "01.02.93", "120"}) {
-    typeField(term, field);
-  }
-  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)")) << term.screenText();
-  term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)")) << term.screenText();
+  enterPurchase(term, {"Siemens", "10", "95", "50", "01.02.93", "120"});
   typeField(term, "j");
   ASSERT_TRUE(term.waitForTextGone("Siemens")) << term.screenText();  // the entry box drawn anew
-  for (std::string_view field : {"BASF", "5", "200", "0", "02.02.93", ""})
-    typeField(term, field);
-  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)")) << term.screenText();
-  term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)")) << term.screenText();
+  enterPurchase(term, {"BASF", "5", "200", "0", "02.02.93", ""});
   typeField(term, "n");
   ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 

@@ -46,4 +46,12 @@ void typeField(PtyTerminal& term, std::string_view text) {
   term.send(keys::ENTER);
 }
 
+void enterPurchase(PtyTerminal& term, std::initializer_list<std::string_view> fields) {
+  for (std::string_view field : fields)
+    typeField(term, field);
+  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)")) << term.screenText();
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)")) << term.screenText();
+}
+
 }  // namespace depot::e2e

@@ -3,6 +3,7 @@
 // written, and the way from the start to the main menu.
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,9 @@ void startAtMenu(PtyTerminal& term);
 
 // Types text into the field the cursor is in and ends the field with Enter.
 void typeField(PtyTerminal& term, std::string_view text);
+
+// In the purchase entry box: types the six fields in order and confirms the purchase; returns at
+// the question for further purchases.
+void enterPurchase(PtyTerminal& term, std::initializer_list<std::string_view> fields);
 
 }  // namespace depot::e2e

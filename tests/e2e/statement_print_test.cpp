@@ -81,12 +81,7 @@ TEST(StatementEndToEnd, DruckenWritesTheStatementToThePrinterFile) {
   term.send("A");
   term.send("k");
   ASSERT_TRUE(term.waitForText("Aktien kaufen"));
-  for (std::string_view field : {"Siemens", "10", "500", "25", "01.02.93", "600"}) {
-    typeField(term, field);
-  }
-  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)"));
-  term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)"));
+  enterPurchase(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
   typeField(term, "n");
   ASSERT_TRUE(term.waitForText(MENU_STATUS));
 

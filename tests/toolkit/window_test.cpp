@@ -60,7 +60,8 @@ TEST_F(WindowTest, NestedRegionsRestoreTheScreen) {
 
 TEST_F(WindowTest, LimitsAreRefusedNotOverrun) {
   EXPECT_THROW(regions.restoreRegion(console, 1, 1, 1, 1), std::logic_error);
-  for (int i = 0; i < 9; ++i) regions.saveRegion(console, 1, 1, 2, 2);
+  for (int i = 0; i < 9; ++i)
+    regions.saveRegion(console, 1, 1, 2, 2);
   EXPECT_THROW(regions.saveRegion(console, 1, 1, 2, 2), std::logic_error);
   RegionStack big;
   big.saveRegion(console, 1, 1, 80, 25);
