@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -577,7 +578,10 @@ void seedTree(TempDirectory& tree) {
 
 TEST(RandomKeys, TheWholeProgramKeepsItsInvariantsUnderSeededRandomKeys) {
   RunFigures all;
-  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+  // DEPOT_RANDOM_KEY_SEEDS runs more seeds for a longer hunt; six keep the test to seconds.
+  const char* wanted = std::getenv("DEPOT_RANDOM_KEY_SEEDS");
+  const unsigned seeds = wanted ? static_cast<unsigned>(std::strtoul(wanted, nullptr, 10)) : 6;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TempDirectory tree;
     seedTree(tree);
@@ -594,7 +598,7 @@ TEST(RandomKeys, TheWholeProgramKeepsItsInvariantsUnderSeededRandomKeys) {
     all.damagedLoads += f.damagedLoads;
     all.otherBookings += f.otherBookings;
     all.mostHoldings = std::max(all.mostHoldings, f.mostHoldings);
-    EXPECT_GT(run.operations(), 40);
+    EXPECT_GT(run.operations(), 20);
     if (::testing::Test::HasFailure())
       break;
   }

@@ -1,5 +1,6 @@
 // The balances line reader on any text: the date is at most 8 characters and holds no item end,
-// and what it read, written again as a balances line, reads back to the same texts.
+// and what it read, written again as a balances line, reads back to the same values.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,9 +16,15 @@ void check(bool condition) {
     std::abort();
 }
 
-// A value that is no number is written as its mark, which reads back as 0.
-std::string readBackText(float value) {
-  return depot::numberText(value).front() == depot::OVERFLOW_MARK ? " 0" : depot::numberText(value);
+// What a value written as numberText reads back as: the same to the 7 digits of the text. Just
+// above a power of ten that a float cannot hold (10^11 and up) the nearest float to the text lies
+// below it, where the 7th digit is ten times finer, so the reading may differ from the text by
+// one unit in that digit. A value that is no number is written as its mark and reads back as 0.
+bool readsBackAs(float again, float value) {
+  if (!std::isfinite(value))
+    return again == 0;
+  const double difference = std::fabs(static_cast<double>(again) - value);
+  return difference <= std::fabs(static_cast<double>(value)) * 1.0e-6 || difference < 1e-44;
 }
 
 }  // namespace
@@ -36,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string written = depot::balancesLine(portfolio, read.date);
   check(written.size() >= 2 && written.substr(written.size() - 2) == "\r\n");
   const depot::Balances again = depot::parseBalancesLine(written);
-  check(depot::numberText(again.cash) == readBackText(read.cash));
-  check(depot::numberText(again.paidInCapital) == readBackText(read.paidInCapital));
-  check(depot::numberText(again.marketValue) == readBackText(read.marketValue));
-  check(depot::numberText(again.gainLoss) == readBackText(read.gainLoss));
+  check(readsBackAs(again.cash, read.cash));
+  check(readsBackAs(again.paidInCapital, read.paidInCapital));
+  check(readsBackAs(again.marketValue, read.marketValue));
+  check(readsBackAs(again.gainLoss, read.gainLoss));
   if (read.date.empty() || read.date.front() != ' ')
     check(again.date == read.date);
   return 0;
