@@ -65,7 +65,7 @@ void showTablePages(Console& console, std::uint64_t count, int promptFg,
     showRow(row, k);
     if (k % PAGE_ROWS == 0) {
       console.setColor(promptFg, 0);
-      printTextAt(console, 23, 3, "Weiter mit beliebiger Taste" + std::string(30, ' '));
+      printTextAt(console, 23, 3, withBlanks("Weiter mit beliebiger Taste", 30));
       console.setColor(14, 0);
       waitAnyKey(console);
       blankCells(console, cells);
