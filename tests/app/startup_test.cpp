@@ -12,6 +12,9 @@
 namespace depot {
 namespace {
 
+using testing::cellOf;
+using testing::textOf;
+
 constexpr char SHADE = '\xB0';
 
 void idleLoop(Session&) {}
@@ -38,17 +41,6 @@ struct StartupRun {
   }
 };
 
-std::string rowOf(const ScreenCells& cells, int row) {
-  std::string out;
-  for (int col = 1; col <= SCREEN_COLS; ++col) {
-    out += static_cast<char>(cells[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)].ch);
-  }
-  return out;
-}
-int attrOf(const ScreenCells& cells, int row, int col) {
-  return cells[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)].attr;
-}
-
 TEST(Startup, TwoTitleScreensEachLeftByAnyKeyThenTheMainLoop) {
   StartupRun run;
   run.keys.extended(SCAN_UP).key('x');
@@ -61,7 +53,7 @@ TEST(Startup, TwoTitleScreensEachLeftByAnyKeyThenTheMainLoop) {
     EXPECT_EQ(s.portfolio.cash, 0.0f);
     EXPECT_FALSE(s.portfolio.changed);
     EXPECT_EQ(s.portfolio.baselineDate, "20.12.93");
-    EXPECT_EQ(rowOf(s.console.cells(), 12), std::string(80, ' '));
+    EXPECT_EQ(textOf(s.console.cells(), 12), std::string(80, ' '));
     EXPECT_EQ(s.console.cellAt(12, 40).attr, 7);
     EXPECT_EQ(s.console.foreground(), 7);
   });
@@ -73,28 +65,28 @@ TEST(Startup, TwoTitleScreensEachLeftByAnyKeyThenTheMainLoop) {
 
   const ScreenCells& first = run.keys.screensAtWait[0];
   for (int row : {1, 2, 11, 12, 20, 21, 23, 24})
-    EXPECT_EQ(rowOf(first, row), std::string(80, SHADE));
-  EXPECT_EQ(rowOf(first, 22), std::string(37, SHADE) + " V 2.1 " + std::string(36, SHADE));
-  EXPECT_EQ(rowOf(first, 25), std::string(80, ' '));  // nothing scrolled
+    EXPECT_EQ(textOf(first, row), std::string(80, SHADE));
+  EXPECT_EQ(textOf(first, 22), std::string(37, SHADE) + " V 2.1 " + std::string(36, SHADE));
+  EXPECT_EQ(textOf(first, 25), std::string(80, ' '));  // nothing scrolled
   for (int row = 3; row <= 10; ++row) {
-    const std::string text = rowOf(first, row);
+    const std::string text = textOf(first, row);
     EXPECT_NE(text.find('\xDB'), std::string::npos) << row;
     EXPECT_EQ(text.find_first_not_of("\xB0\xDB"), std::string::npos) << row;
   }
   for (int row = 13; row <= 19; ++row) {
-    const std::string text = rowOf(first, row);
+    const std::string text = textOf(first, row);
     EXPECT_NE(text.find('\xDF'), std::string::npos) << row;
     EXPECT_EQ(text.find_first_not_of("\xB0\xDF"), std::string::npos) << row;
   }
   for (int row = 1; row <= 24; ++row)
-    EXPECT_EQ(attrOf(first, row, 1 + row % 80), 9) << row;
+    EXPECT_EQ(cellOf(first, row, 1 + row % 80).attr, 9) << row;
 
   const ScreenCells& second = run.keys.screensAtWait[1];
   const std::string shades57(57, SHADE);
   for (int row : {7, 8, 16, 17})
-    EXPECT_EQ(rowOf(second, row).substr(11, 57), shades57) << row;
+    EXPECT_EQ(textOf(second, row).substr(11, 57), shades57) << row;
   for (int row = 9; row <= 15; ++row) {
-    const std::string text = rowOf(second, row);
+    const std::string text = textOf(second, row);
     EXPECT_EQ(text.substr(0, 11), std::string(11, ' ')) << row;
     EXPECT_EQ(text.substr(11, 15), std::string(15, SHADE)) << row;
     EXPECT_EQ(text.substr(55, 13), std::string(13, SHADE)) << row;
@@ -107,12 +99,12 @@ TEST(Startup, TwoTitleScreensEachLeftByAnyKeyThenTheMainLoop) {
       EXPECT_NE(area[5], ' ') << row;
     }
   }
-  EXPECT_EQ(rowOf(second, 11).substr(26, 29), "     Aktiendepotverwaltung   ");
-  EXPECT_EQ(attrOf(second, 7, 12), 0x1A);
-  EXPECT_EQ(attrOf(second, 17, 68), 0x1A);
-  EXPECT_EQ(attrOf(second, 12, 30), 0x1A);
-  EXPECT_EQ(rowOf(second, 6), std::string(80, ' '));
-  EXPECT_EQ(rowOf(second, 18), std::string(80, ' '));
+  EXPECT_EQ(textOf(second, 11).substr(26, 29), "     Aktiendepotverwaltung   ");
+  EXPECT_EQ(cellOf(second, 7, 12).attr, 0x1A);
+  EXPECT_EQ(cellOf(second, 17, 68).attr, 0x1A);
+  EXPECT_EQ(cellOf(second, 12, 30).attr, 0x1A);
+  EXPECT_EQ(textOf(second, 6), std::string(80, ' '));
+  EXPECT_EQ(textOf(second, 18), std::string(80, ' '));
 }
 
 TEST(Startup, AFailureInTheMainLoopEndsOnTheFatalErrorScreen) {

@@ -1,6 +1,7 @@
 #pragma once
-// A memory console that keeps the screen as it was shown at the last wait for a key, so a test
-// can look at an open menu or dialog after its script has run out.
+// Screens as the program showed them: a memory console that keeps the screen of the last wait
+// for a key, so a test can look at an open menu or dialog after its script has run out, and the
+// reading of such a snapshot.
 
 #include <string>
 
@@ -8,6 +9,21 @@
 #include "console/memory_backend.h"
 
 namespace depot::testing {
+
+// A cell of a snapshot, rows and columns from 1.
+inline const Cell& cellOf(const ScreenCells& cells, int row, int col) {
+  return cells[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)];
+}
+
+// The characters of row `row` of a snapshot from column `col` on, `length` of them (CP437).
+inline std::string textOf(const ScreenCells& cells, int row, int col = 1,
+                          int length = SCREEN_COLS) {
+  std::string out;
+  for (int c = col; c < col + length; ++c) {
+    out += static_cast<char>(cellOf(cells, row, c).ch);
+  }
+  return out;
+}
 
 struct RecordingBackend : MemoryBackend {
   ScreenCells shown{};
@@ -17,16 +33,9 @@ struct RecordingBackend : MemoryBackend {
     shown = cells;
   }
 
-  const Cell& shownAt(int row, int col) const {
-    return shown[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)];
-  }
-  // The characters of row `row` from column `col` on, `length` of them (CP437).
+  const Cell& shownAt(int row, int col) const { return cellOf(shown, row, col); }
   std::string shownText(int row, int col, int length) const {
-    std::string out;
-    for (int c = col; c < col + length; ++c) {
-      out += static_cast<char>(shownAt(row, c).ch);
-    }
-    return out;
+    return textOf(shown, row, col, length);
   }
 };
 
