@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/cp437.h"
 #include "portfolio/portfolio.h"
 
 namespace depot {
@@ -39,6 +40,10 @@ std::optional<float> percentOf(double amount, float base);
 enum BalanceLine { PAID_IN, MARKET_VALUE, CASH, DEPOT_VALUE, GAIN_LOSS, GAIN_PERCENT };
 inline constexpr int BALANCE_LINES = 6;
 using BalanceColumn = std::array<std::optional<float>, BALANCE_LINES>;
+// The labels of the current balance, on the screen and in the statement alike.
+inline constexpr std::array<std::string_view, BALANCE_LINES> BALANCE_LABELS{
+    "Eingezahltes Kapital:",  "Kurswert:", "Liquidität:"_cp, "Depotwert:", "Gewinn / Verlust:",
+    "Gewinn / Verlust in % :"};
 
 struct Valuation {
   std::vector<HoldingValues> holdings;  // in list order

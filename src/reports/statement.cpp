@@ -126,12 +126,9 @@ std::string buildStatement(Portfolio& portfolio, std::string_view today) {
            std::string("Änderung seit "_cp) +
            printable(padRight(portfolio.baselineDate, 8).substr(0, 8)));
   out.line(boxEdges("╔"_cp, "╗"_cp));
-  constexpr std::array<std::string_view, BALANCE_LINES> labels{
-      "Eingezahltes Kapital:",  "Kurswert:", "Liquidität:"_cp, "Depotwert:", "Gewinn / Verlust:",
-      "Gewinn / Verlust in % :"};
   for (int line = 0; line < BALANCE_LINES; ++line) {
     auto i = static_cast<std::size_t>(line);
-    out.line(balanceLine(labels[i], valuation.current[i], valuation.change[i]));
+    out.line(balanceLine(BALANCE_LABELS[i], valuation.current[i], valuation.change[i]));
   }
   out.line(boxEdges("╚"_cp, "╝"_cp));
   out.controlLine({18});

@@ -105,10 +105,7 @@ void showValuation(Session& session) {
 
   drawWindow(console, 19, 6, 43, 11, 3, FRAME_DOUBLE);
   printTextAt(console, 7, 21, std::string(12, ' ') + "Depotbilanz:");
-  showBalanceColumn(console,
-                    {"Eingezahltes Kapital:", "Kurswert:", "Liquidität:"_cp,
-                     "Depotwert:", "Gewinn / Verlust:", "Gewinn / Verlust in % :"},
-                    valuation.current);
+  showBalanceColumn(console, BALANCE_LABELS, valuation.current);
   waitAnyKey(console);
 
   printTextAt(console, 7, 21,

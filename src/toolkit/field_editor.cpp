@@ -29,8 +29,7 @@ std::string fitToField(std::string_view text, int width) {
 
 class FieldEdit {
  public:
-  FieldEdit(std::string_view text, int width)
-      : field_(fitToField(text, width)), width_(width), size_(static_cast<int>(field_.size())) {}
+  FieldEdit(std::string_view text, int width) : field_(fitToField(text, width)), width_(width) {}
 
   const std::string& field() const { return field_; }
   int pos() const { return pos_; }
@@ -45,21 +44,20 @@ class FieldEdit {
   }
 
   void clear() {
-    size_ = width_;
-    field_.assign(static_cast<std::size_t>(size_), ' ');
+    field_.assign(static_cast<std::size_t>(width_), ' ');
     pos_ = 1;
     offset_ = 1;
   }
 
   void type(char ch, int insertMode) {
     if (insertMode != 0) {
-      if (at(size_) != ' ')
+      if (at(size()) != ' ')
         return;
       field_ = insertText(field_, std::string(1, ch), pos_, true);
     } else {
       field_[index(pos_)] = ch;
     }
-    if (pos_ < size_)
+    if (pos_ < size())
       ++pos_;
   }
 
@@ -71,7 +69,7 @@ class FieldEdit {
         console.setCursorShape(insertMode == 1 ? console.cursorNormal() : console.cursorLarge());
         break;
       case SCAN_RIGHT:
-        if (pos_ < size_)
+        if (pos_ < size())
           ++pos_;
         break;
       case SCAN_LEFT:
@@ -116,6 +114,8 @@ class FieldEdit {
   }
 
  private:
+  // The field's cells; more than its width only for a proposal too long to fit.
+  int size() const { return static_cast<int>(field_.size()); }
   std::size_t index(int p) const { return static_cast<std::size_t>(p - 1); }
   char at(int p) const { return field_[index(p)]; }
   bool isSeparator(int p) const { return containsChar(WORD_SEPARATORS, at(p)); }
@@ -124,21 +124,21 @@ class FieldEdit {
   // A first Home goes to the start of the text, a second one to cell 1.
   void home() {
     int f = 1;
-    while (at(f) == ' ' && f < size_)
+    while (at(f) == ' ' && f < size())
       ++f;
     pos_ = f == pos_ ? 1 : f;
   }
 
   // End goes just behind the text; from the last character of the text to the last cell.
   void end() {
-    int p = size_;
+    int p = size();
     while (at(p) == ' ' && p > 1)
       --p;
-    pos_ = p == pos_ ? size_ : std::min(p + 1, size_);
+    pos_ = p == pos_ ? size() : std::min(p + 1, size());
   }
 
   void wordRight() {
-    while (pos_ < size_) {
+    while (pos_ < size()) {
       ++pos_;
       if (startsWord(pos_))
         return;
@@ -157,10 +157,10 @@ class FieldEdit {
   void deleteWord() {
     int e = pos_;
     if (at(pos_) == ' ') {
-      while (e < size_ && at(e) == ' ')
+      while (e < size() && at(e) == ' ')
         ++e;
     } else {
-      while (e < size_ && !isSeparator(e))
+      while (e < size() && !isSeparator(e))
         ++e;
     }
     if (e == pos_)
@@ -181,7 +181,6 @@ class FieldEdit {
 
   std::string field_;
   int width_;
-  int size_;
   int pos_ = 1;
   int offset_ = 1;
   std::string cutBuffer_;
