@@ -81,6 +81,7 @@ struct DamagedFilesTest : ::testing::Test {
   // test with ScriptExhausted, one that waited for fewer leaves keys behind.
   void expectAllKeysTaken(const char* stage) {
     EXPECT_EQ(keys.keysLeft(), 0u) << stage;
+    EXPECT_EQ(session.regions.regionStackTop(), 1) << stage;  // every pop-up gave its region back
     while (keys.keysLeft() > 0)
       (void)keys.pollKey();
   }
