@@ -11,13 +11,9 @@ namespace depot {
 namespace {
 
 using testing::makeHolding;
+using testing::recordBytes;
 using testing::TempDirectory;
 using testing::TestSession;
-
-std::string bytesOf(const Position& record) {
-  const PositionBytes bytes = encodePosition(record);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 // The holding as the sale dialog leaves it once price, expenses and date are typed.
 Position withSaleFields(Position holding, float price, float expenses) {
@@ -64,7 +60,7 @@ TEST_F(SellSharesTest, WholeSecondOfThreeHoldings) {
   // The first sale after start-up names the portfolio and creates Depot.tkt right here.
   EXPECT_EQ(portfolio.fileName, defaultPortfolioPath());
   EXPECT_EQ(dir.list(), std::vector<std::string>{"Depot.tkt"});
-  EXPECT_EQ(dir.readFile("Depot.tkt"), bytesOf(withSaleFields(basf, 15, 5)));
+  EXPECT_EQ(dir.readFile("Depot.tkt"), recordBytes(withSaleFields(basf, 15, 5)));
 
   EXPECT_EQ(t.textAt(9, 48, 15), "BASF           ");  // the result window stays
   EXPECT_EQ(t.textAt(23, 3, 58), "Weiter mit beliebiger Taste." + std::string(30, ' '));
@@ -88,7 +84,7 @@ TEST_F(SellSharesTest, FortyOfAHundredSharesAppendsToTheTransactions) {
   record.quantity = 40;
   record.buyExpenses = 12;
   record.income = 20;
-  EXPECT_EQ(dir.readFile("KONTO.tkt"), earlier + bytesOf(record));
+  EXPECT_EQ(dir.readFile("KONTO.tkt"), earlier + recordBytes(record));
   EXPECT_EQ(portfolio.saleRecord, record);
 
   ASSERT_EQ(portfolio.holdingCount, 1);
@@ -120,7 +116,7 @@ TEST_F(SellSharesTest, EmptyQuantitySellsNothingButTheExpenses) {
   record.quantity = 0;
   record.buyExpenses = 0;
   record.income = 0;
-  EXPECT_EQ(dir.readFile("Depot.tkt"), bytesOf(record));
+  EXPECT_EQ(dir.readFile("Depot.tkt"), recordBytes(record));
   EXPECT_EQ(portfolio.holding(1), withSaleFields(siemens, 12, 15));
   EXPECT_EQ(portfolio.cash, 985.0f);
   EXPECT_TRUE(portfolio.changed);

@@ -12,6 +12,7 @@ namespace depot {
 namespace {
 
 using testing::makeHolding;
+using testing::recordBytes;
 using testing::TempDirectory;
 using testing::TestSession;
 
@@ -38,11 +39,6 @@ Position sale(std::string_view name, int quantity, float buyPrice, float buyExpe
   p.income = income;
   setField(p.saleDate, "15.12.93");
   return p;
-}
-
-std::string recordBytes(const Position& p) {
-  PositionBytes bytes = encodePosition(p);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 struct LoadedPortfolio {

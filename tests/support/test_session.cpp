@@ -29,4 +29,9 @@ Position makeHolding(std::string_view name, int quantity, float price, float exp
   return p;
 }
 
+std::string recordBytes(const Position& p) {
+  const PositionBytes bytes = encodePosition(p);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 }  // namespace depot::testing

@@ -38,4 +38,7 @@ struct TestSession {
 Position makeHolding(std::string_view name, int quantity, float price, float expenses = 0,
                      std::string_view buyDate = "01.02.93", float target = 0);
 
+// The bytes of a record as a holdings or transactions file holds them.
+std::string recordBytes(const Position& p);
+
 }  // namespace depot::testing
