@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "portfolio/position.h"
 
 namespace depot::e2e {
 
@@ -30,6 +33,28 @@ std::string readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string holdingRecord(std::string_view name, int quantity, float price, std::int16_t reserved) {
+  Position p;
+  setField(p.name, name);
+  setField(p.buyDate, "01.02.93");
+  setField(p.saleDate, "");
+  p.quantity = static_cast<std::int16_t>(quantity);
+  p.buyPrice = p.currentQuote = p.previousQuote = price;
+  p.stopLoss = price * 0.89f;
+  p.reserved = reserved;
+  const PositionBytes bytes = encodePosition(p);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string localDate(const char* format) {
+  const time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  char text[64];
+  strftime(text, sizeof text, format, &local);
+  return text;
 }
 
 void startAtMenu(PtyTerminal& term) {

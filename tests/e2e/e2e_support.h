@@ -1,7 +1,9 @@
 #pragma once
 // What the end-to-end tests share: a directory for the program to work in, whole files read and
-// written, and the way from the start to the main menu.
+// written, holding records for fixtures, today's date, and the way from the start to the main
+// menu.
 
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -35,6 +37,15 @@ class TempDir {
 // The whole file, byte for byte; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The bytes of a holding bought on 01.02.93 at `price`, both quotes at `price` too, as the
+// holdings and transactions files hold it.
+std::string holdingRecord(std::string_view name, int quantity, float price,
+                          std::int16_t reserved = 0);
+
+// Today by the local clock, as strftime writes it with `format`: what the program takes for
+// today.
+std::string localDate(const char* format);
 
 // Past the two title screens to the main menu.
 void startAtMenu(PtyTerminal& term);

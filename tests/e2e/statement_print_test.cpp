@@ -2,7 +2,6 @@
 // DEPOT_PRINTER names, byte for byte.
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <string>
 #include <vector>
@@ -18,12 +17,7 @@ using testing::blanks;
 using testing::times;
 
 std::string todayText() {
-  time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  char text[16];
-  strftime(text, sizeof text, "%d.%m.%y", &local);
-  return text;
+  return localDate("%d.%m.%y");
 }
 
 // The statement of a fresh portfolio after buying 10 Siemens at 500 with 25 expenses and a

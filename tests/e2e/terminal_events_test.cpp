@@ -2,10 +2,8 @@
 // the terminal closed, the program told to end, and the control keys that would end or suspend
 // a program in a cooked terminal.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -18,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/pty_terminal.h"
-#include "portfolio/position.h"
+#include "e2e/e2e_support.h"
 
 namespace depot::e2e {
 namespace {
@@ -85,14 +82,6 @@ std::string differences(const Shot& was, const Shot& now) {
 
 // ---------------------------------------------------------------------------------------------
 // Getting into the dialogs.
-
-void startAtMenu(PtyTerminal& term) {
-  ASSERT_TRUE(term.waitForText("V 2.1")) << term.screenText();
-  term.send(" ");
-  ASSERT_TRUE(term.waitForTextGone("V 2.1")) << term.screenText();
-  term.send(" ");
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>")) << term.screenText();
-}
 
 // "Aktien", "Kaufen", with the start of a share name typed into the first field.
 void startPurchase(PtyTerminal& term, std::string_view typed) {
@@ -187,45 +176,20 @@ TEST(TerminalResize, LargerInADialogShowsItCentredAndKeysStillWork) {
 // ---------------------------------------------------------------------------------------------
 // The terminal closed, or the program told to end, while it waits in a dialog.
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "depot-events-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  void write(const std::string& name, const std::string& content) const {
-    std::ofstream(path + "/" + name, std::ios::binary) << content;
-  }
-  // Every file in the directory with its bytes.
-  std::map<std::string, std::string> contents() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(path)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      files[entry.path().filename().string()] = bytes.str();
-    }
-    return files;
-  }
-};
-
-std::string holdingRecord(std::string_view name, int quantity, float price) {
-  Position p;
-  setField(p.name, name);
-  setField(p.buyDate, "01.02.93");
-  setField(p.saleDate, "");
-  p.quantity = static_cast<std::int16_t>(quantity);
-  p.buyPrice = p.currentQuote = p.previousQuote = price;
-  p.stopLoss = price * 0.89f;
-  const PositionBytes bytes = encodePosition(p);
-  return std::string(bytes.begin(), bytes.end());
+// Every file in the directory with its bytes.
+std::map<std::string, std::string> filesIn(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files[entry.path().filename().string()] = readFile(entry.path());
+  return files;
 }
 
 void writeFixture(const TempDir& dir) {
-  dir.write("Depot.dpt", holdingRecord("Siemens", 10, 95) + holdingRecord("BASF", 5, 200));
-  dir.write("Depot.mem", " 500           1450          1950          0            01.12.93\r\n");
-  dir.write("Depot.tkt", holdingRecord("Bayer", 3, 150));
+  writeFile(dir.file("Depot.dpt"),
+            holdingRecord("Siemens", 10, 95) + holdingRecord("BASF", 5, 200));
+  writeFile(dir.file("Depot.mem"),
+            " 500           1450          1950          0            01.12.93\r\n");
+  writeFile(dir.file("Depot.tkt"), holdingRecord("Bayer", 3, 150));
 }
 
 // Loads the fixture and books a purchase, so that there are unsaved changes at stake.
@@ -235,18 +199,11 @@ void loadAndBuy(PtyTerminal& term) {
   ASSERT_TRUE(term.waitForText("depot.dpt")) << term.screenText();
   term.send(keys::DOWN);
   term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>")) << term.screenText();
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
   startPurchase(term, "");
-  for (std::string_view field : {"Hoechst", "4", "250", "10", "03.03.93", "300"}) {
-    term.type(field);
-    term.send(keys::ENTER);
-  }
-  ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)")) << term.screenText();
-  term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)")) << term.screenText();
-  term.type("n");
-  term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten und <RET>")) << term.screenText();
+  enterPurchase(term, {"Hoechst", "4", "250", "10", "03.03.93", "300"});
+  typeField(term, "n");
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 }
 
 enum class Place { FIELD_EDIT, LOAD_CHOOSER, SAVE_PROMPT };
@@ -394,8 +351,8 @@ TEST(TerminalLoss, ClosedOrToldToEndInADialogTheProgramEndsAtOnceAndTouchesNoFil
       const std::string what = std::string(name(event)) + " during " + name(place);
       TempDir dir;
       writeFixture(dir);
-      const auto files = dir.contents();
-      PtyTerminal term({.workingDirectory = dir.path});
+      const auto files = filesIn(dir);
+      PtyTerminal term({.workingDirectory = dir.path()});
       loadAndBuy(term);
       goTo(term, place);
       if (testing::Test::HasFatalFailure())
@@ -427,7 +384,7 @@ TEST(TerminalLoss, ClosedOrToldToEndInADialogTheProgramEndsAtOnceAndTouchesNoFil
       const ExitStatus byHangUp{.exited = true, .code = 1, .signal = 0};
       EXPECT_TRUE(*status == bySignal || (event == Event::CLOSE && *status == byHangUp))
           << what << ": " << describe(*status);
-      EXPECT_EQ(dir.contents(), files) << what;
+      EXPECT_EQ(filesIn(dir), files) << what;
       EXPECT_EQ(processesInSession(term.pid()), std::vector<int>{}) << what;
       if (event != Event::CLOSE) {
         term.settle(20ms, 200ms);
