@@ -22,6 +22,7 @@
 #include "console/number_format.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/reports.h"
+#include "support/recording_backend.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"
 #include "system/dos_filesystem.h"
@@ -30,25 +31,11 @@ namespace depot {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::holdingsBytes;
 using testing::makeHolding;
 using testing::TempDirectory;
 using testing::TestSession;
-
-std::string rowOf(const ScreenCells& cells, int row) {
-  std::string out;
-  for (int c = 1; c <= SCREEN_COLS; ++c)
-    out += static_cast<char>(cells[static_cast<std::size_t>((row - 1) * SCREEN_COLS + c - 1)].ch);
-  return out;
-}
-
-std::string holdingsBytes(const Portfolio& p) {
-  std::string bytes;
-  for (int k = 1; k <= p.holdingCount; ++k) {
-    const PositionBytes record = encodePosition(p.holding(k));
-    bytes.append(record.begin(), record.end());
-  }
-  return bytes;
-}
+using testing::textOf;
 
 // Where two byte strings part, for a readable failure.
 std::string firstDifference(const std::string& a, const std::string& b) {
@@ -143,7 +130,7 @@ class RandomKeyboard : public MemoryBackend {
  private:
   int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
   bool chance(int percent) { return pick(100) < percent; }
-  std::string title() const { return rowOf(screen_, 2); }
+  std::string title() const { return textOf(screen_, 2); }
   bool atMainMenu() const;
   void chooseMenuItem();
   void typeInDialog();
@@ -263,7 +250,7 @@ class RandomKeysRun {
 };
 
 bool RandomKeyboard::atMainMenu() const {
-  return rowOf(screen_, 23).substr(2, 38) == "Auswahl mit den Cursortasten und <RET>" &&
+  return textOf(screen_, 23).substr(2, 38) == "Auswahl mit den Cursortasten und <RET>" &&
          run_.session().regions.regionStackTop() == 2;
 }
 
@@ -394,14 +381,7 @@ void RandomKeyboard::typeInDialog() {
 
 // The valuation of a copy of the portfolio, counted row by row: only holdings are listed.
 int RandomKeysRun::listedHoldings() const {
-  struct Recorder : MemoryBackend {
-    std::vector<ScreenCells> shown;
-    void present(const ScreenCells& cells, const CursorState& cursor) override {
-      MemoryBackend::present(cells, cursor);
-      shown.push_back(cells);
-    }
-  };
-  Recorder keys;
+  testing::ScreenLogBackend keys;
   Console console(keys);
   console.initConsole();
   Portfolio copy = portfolio_;
@@ -415,7 +395,7 @@ int RandomKeysRun::listedHoldings() const {
   int listed = 0;
   for (int page = 0; page <= count / 12; ++page) {
     for (int row = 8; row <= 19; ++row) {
-      if (rowOf(keys.shown.at(static_cast<std::size_t>(page)), row).substr(20, 3) != "   ")
+      if (textOf(keys.screens.at(static_cast<std::size_t>(page)), row).substr(20, 3) != "   ")
         ++listed;
     }
   }

@@ -19,6 +19,7 @@
 #include "reports/pdf_renderer.h"
 #include "reports/reports.h"
 #include "reports/statement.h"
+#include "support/recording_backend.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"
 #include "system/dos_filesystem.h"
@@ -27,43 +28,24 @@ namespace depot {
 namespace {
 
 using testing::makeHolding;
+using testing::recordBytes;
+using testing::ScreenLogBackend;
 using testing::TempDirectory;
 using testing::TestSession;
+using testing::textOf;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
-// Every screen shown at a wait for a key, while recording is on.
-struct RecordingBackend : MemoryBackend {
-  bool recording = false;
-  std::vector<ScreenCells> shown;
-  void present(const ScreenCells& cells, const CursorState& cursor) override {
-    MemoryBackend::present(cells, cursor);
-    if (recording)
-      shown.push_back(cells);
-  }
-};
-
-std::string rowOf(const ScreenCells& cells, int row) {
-  std::string out;
-  for (int c = 1; c <= SCREEN_COLS; ++c)
-    out += static_cast<char>(cells[static_cast<std::size_t>((row - 1) * SCREEN_COLS + c - 1)].ch);
-  return out;
-}
-
-std::string recordBytes(const Position& p) {
-  const PositionBytes bytes = encodePosition(p);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 struct DamagedFilesTest : ::testing::Test {
   TempDirectory tree;
-  RecordingBackend keys;
+  ScreenLogBackend keys;
   Console console{keys};
   Portfolio portfolio;
   Session session{console, portfolio};
 
   DamagedFilesTest() {
+    keys.recording = false;  // each check records the screens of the stage it looks at
     console.initConsole();
     session.clock = [] { return CalendarDate{20, 12, 1993}; };
     portfolio.baselineDate = "20.12.93";
@@ -104,7 +86,7 @@ struct DamagedFilesTest : ::testing::Test {
   void valueAndCheckScreens() {
     const int count = portfolio.holdingCount;
     pressKeys(count == 0 ? 1 : static_cast<std::size_t>(count / 12 + 3));
-    keys.shown.clear();
+    keys.screens.clear();
     keys.recording = true;
     showValuation(session);
     keys.recording = false;
@@ -112,20 +94,20 @@ struct DamagedFilesTest : ::testing::Test {
     if (count == 0)
       return;
     const std::size_t pages = static_cast<std::size_t>(count / 12 + 1);
-    ASSERT_GE(keys.shown.size(), pages);
-    const std::string body = rowOf(keys.shown[0], 7);
+    ASSERT_GE(keys.screens.size(), pages);
+    const std::string body = textOf(keys.screens[0], 7);
     for (std::size_t page = 0; page < pages; ++page) {
-      const ScreenCells& screen = keys.shown[page];
-      EXPECT_EQ(rowOf(screen, 20), body) << "page " << page;
-      EXPECT_EQ(rowOf(screen, 24), rowOf(keys.shown[0], 24));
-      EXPECT_EQ(rowOf(screen, 21).substr(0, 1), "╚"_cp);
+      const ScreenCells& screen = keys.screens[page];
+      EXPECT_EQ(textOf(screen, 20), body) << "page " << page;
+      EXPECT_EQ(textOf(screen, 24), textOf(keys.screens[0], 24));
+      EXPECT_EQ(textOf(screen, 21).substr(0, 1), "╚"_cp);
       for (int row = 7; row <= 20; ++row)
-        EXPECT_EQ(rowOf(screen, row).substr(0, 2), std::string("║ "_cp)) << "row " << row;
+        EXPECT_EQ(textOf(screen, row).substr(0, 2), std::string("║ "_cp)) << "row " << row;
       for (int line = 0; line < 12; ++line) {
         const int k = static_cast<int>(page) * 12 + line + 1;
         if (k > count)
           break;
-        EXPECT_EQ(rowOf(screen, 8 + line).substr(2, 15), fieldText(portfolio.holding(k).name))
+        EXPECT_EQ(textOf(screen, 8 + line).substr(2, 15), fieldText(portfolio.holding(k).name))
             << "holding " << k;
       }
     }
@@ -134,19 +116,19 @@ struct DamagedFilesTest : ::testing::Test {
   void listTransactionsAndCheckScreens() {
     const std::size_t sales = tree.readFile("Depot.tkt").size() / POSITION_SIZE;
     pressKeys(portfolio.fileLoaded ? sales / 12 + 1 : 1);
-    keys.shown.clear();
+    keys.screens.clear();
     keys.recording = true;
     showTransactions(session);
     keys.recording = false;
     expectAllKeysTaken("transactions");
     if (!portfolio.fileLoaded)
       return;
-    ASSERT_FALSE(keys.shown.empty());
-    const std::string body = rowOf(keys.shown[0], 7);
-    for (const ScreenCells& screen : keys.shown) {
-      EXPECT_EQ(rowOf(screen, 20), body);
+    ASSERT_FALSE(keys.screens.empty());
+    const std::string body = textOf(keys.screens[0], 7);
+    for (const ScreenCells& screen : keys.screens) {
+      EXPECT_EQ(textOf(screen, 20), body);
       for (int row = 7; row <= 20; ++row)
-        EXPECT_EQ(rowOf(screen, row).substr(0, 6), std::string("    ║ "_cp)) << "row " << row;
+        EXPECT_EQ(textOf(screen, row).substr(0, 6), std::string("    ║ "_cp)) << "row " << row;
     }
   }
 
@@ -346,10 +328,10 @@ TEST_F(DamagedFilesTest, ValuesThatAreNoNumbersShowTheirMark) {
   writePair(recordBytes(p), GOOD_BALANCES);
   load();
   pressKeys(3);
-  keys.shown.clear();
+  keys.screens.clear();
   keys.recording = true;
   showValuation(session);
-  const std::string row = rowOf(keys.shown.at(0), 8);
+  const std::string row = textOf(keys.screens.at(0), 8);
   EXPECT_EQ(row.substr(46, 7), formatNumber("#####.#", NaN));
   EXPECT_EQ(row.substr(46, 7), "   %NaN");
   EXPECT_EQ(row.substr(56, 6), "  %Inf");

@@ -13,6 +13,7 @@ namespace depot {
 namespace {
 
 using testing::makeHolding;
+using testing::recordBytes;
 using testing::TempDirectory;
 using testing::TestSession;
 
@@ -22,8 +23,7 @@ std::string recordsOf(int count) {
     Position p = makeHolding("Aktie " + std::to_string(k), 10 + k, 12.5f);
     p.name[13] = '\0';
     p.reserved = static_cast<std::int16_t>(-2 - k);  // offsets 57-58, not interpreted
-    const PositionBytes record = encodePosition(p);
-    bytes.append(record.begin(), record.end());
+    bytes += recordBytes(p);
   }
   return bytes;
 }
@@ -49,8 +49,7 @@ TEST_F(LoadSaveTest, LoadReadsTheChosenHoldingsAndBalancesAndTakesTheBaseline) {
   const Portfolio& p = t.portfolio;
   ASSERT_EQ(p.holdingCount, 2);
   for (int k = 1; k <= 2; ++k) {
-    const PositionBytes back = encodePosition(p.holding(k));
-    EXPECT_EQ(std::string(back.begin(), back.end()), records.substr((k - 1) * 67u, 67)) << k;
+    EXPECT_EQ(recordBytes(p.holding(k)), records.substr((k - 1) * 67u, 67)) << k;
   }
   EXPECT_EQ(p.cash, 1500.5f);
   EXPECT_EQ(p.paidInCapital, 10000);

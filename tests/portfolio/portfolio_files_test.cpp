@@ -21,6 +21,7 @@ namespace depot {
 namespace {
 
 using testing::makeHolding;
+using testing::recordBytes;
 using testing::TempDirectory;
 using testing::TestSession;
 
@@ -32,8 +33,7 @@ std::string fixtureRecords(int count) {
     Position p = makeHolding("Aktie " + std::to_string(k), 10 + k, 12.5f + static_cast<float>(k));
     p.name[14] = '\0';
     p.reserved = static_cast<std::int16_t>(0x5A00 + k);
-    const PositionBytes record = encodePosition(p);
-    bytes.append(record.begin(), record.end());
+    bytes += recordBytes(p);
   }
   return bytes;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Screens as the program showed them: a memory console that keeps the screen of the last wait
-// for a key, so a test can look at an open menu or dialog after its script has run out, and the
-// reading of such a snapshot.
+// for a key, so a test can look at an open menu or dialog after its script has run out, one that
+// keeps every screen, and the reading of such a snapshot.
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/memory_backend.h"
@@ -36,6 +37,18 @@ struct RecordingBackend : MemoryBackend {
   const Cell& shownAt(int row, int col) const { return cellOf(shown, row, col); }
   std::string shownText(int row, int col, int length) const {
     return textOf(shown, row, col, length);
+  }
+};
+
+// Every screen presented, in order, while `recording` is on: the pages of a report, say.
+struct ScreenLogBackend : MemoryBackend {
+  bool recording = true;
+  std::vector<ScreenCells> screens;
+
+  void present(const ScreenCells& cells, const CursorState& cursor) override {
+    MemoryBackend::present(cells, cursor);
+    if (recording)
+      screens.push_back(cells);
   }
 };
 

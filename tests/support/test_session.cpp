@@ -34,4 +34,12 @@ std::string recordBytes(const Position& p) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+std::string holdingsBytes(const Portfolio& portfolio) {
+  std::string bytes;
+  for (int k = 1; k <= portfolio.holdingCount; ++k) {
+    bytes += recordBytes(portfolio.holding(k));
+  }
+  return bytes;
+}
+
 }  // namespace depot::testing

@@ -40,5 +40,7 @@ Position makeHolding(std::string_view name, int quantity, float price, float exp
 
 // The bytes of a record as a holdings or transactions file holds them.
 std::string recordBytes(const Position& p);
+// The bytes of the holdings file of `portfolio`: its holdings' records in order.
+std::string holdingsBytes(const Portfolio& portfolio);
 
 }  // namespace depot::testing
