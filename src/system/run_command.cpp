@@ -159,24 +159,25 @@ bool reaped(pid_t pid, CommandResult& result, bool block) {
   return true;
 }
 
+// Looks for the child's end until `until`; true once it has ended.
+bool reapedBefore(pid_t pid, Clock::time_point until, CommandResult& result) {
+  while (Clock::now() < until) {
+    if (reaped(pid, result, false))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 // Waits for the child until the deadline; a child that is still there then is stopped, with
 // everything it started in its session.
 void waitForChild(pid_t pid, Clock::time_point deadline, CommandResult& result) {
-  while (Clock::now() < deadline) {
-    if (reaped(pid, result, false))
-      return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (reaped(pid, result, false))
+  if (reapedBefore(pid, deadline, result) || reaped(pid, result, false))
     return;
   result.timedOut = true;
   kill(-pid, SIGTERM);
-  const auto grace = Clock::now() + std::chrono::seconds(1);
-  while (Clock::now() < grace) {
-    if (reaped(pid, result, false))
-      return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  if (reapedBefore(pid, Clock::now() + std::chrono::seconds(1), result))
+    return;
   kill(-pid, SIGKILL);
   reaped(pid, result, true);
 }
