@@ -146,9 +146,10 @@ void skipVariableParameters(Reader& in, char command) {
   }
 }
 
+// 1 and '1' switch on, 0 and '0' off.
 bool isOn(int parameter) {
   return (parameter & 1) != 0;
-}  // 1 and '1' switch on, 0 and '0' off
+}
 
 struct PrinterState {
   bool condensed = false;

@@ -205,9 +205,8 @@ std::optional<std::string> defaultPrinter() {
   const auto at = result.output.find(marker);
   if (at == std::string::npos)
     return std::nullopt;
-  std::string name = firstLine(std::string_view(result.output).substr(at + marker.size()));
-  while (!name.empty() && name.back() == ' ')
-    name.pop_back();
+  const std::string name =
+      trimRight(firstLine(std::string_view(result.output).substr(at + marker.size())));
   if (name.empty())
     return std::nullopt;
   return name;
