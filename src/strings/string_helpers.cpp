@@ -31,12 +31,6 @@ char upperChar(char ch) {
   return ch;
 }
 
-bool lessByCodes(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-  });
-}
-
 }  // namespace
 
 std::string padRight(std::string_view text, int width) {
@@ -88,6 +82,12 @@ std::string toUpper(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), upperChar);
   return out;
+}
+
+bool lessByCodes(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
 }
 
 void sortTexts(std::vector<std::string>& texts, int first, int last) {

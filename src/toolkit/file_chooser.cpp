@@ -71,16 +71,10 @@ std::string cellText(std::string_view name) {
   return std::string(name.substr(0, CELL_WIDTH - 1)) + "~";
 }
 
-bool lessByCodes(const ListEntry& a, const ListEntry& b) {
-  const auto byCode = [](char x, char y) {
-    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-  };
-  if (a.shown != b.shown) {
-    return std::lexicographical_compare(a.shown.begin(), a.shown.end(), b.shown.begin(),
-                                        b.shown.end(), byCode);
-  }
-  return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                      byCode);
+// By the shown name; names that show alike ("Depot.dpt" and "DEPOT.DPT" both as "depot.dpt")
+// by their own, so that the list never depends on the order of the directory.
+bool listedBefore(const ListEntry& a, const ListEntry& b) {
+  return a.shown != b.shown ? lessByCodes(a.shown, b.shown) : lessByCodes(a.name, b.name);
 }
 
 // The subdirectories (".." among them, "." not) and the files matching mask, sorted by
@@ -100,8 +94,8 @@ std::vector<ListEntry> scanDirectory(std::string_view mask) {
     const std::string shown = toLower(entry.name);
     files.push_back({entry.ownName, shown, cellText(shown), false});
   }
-  std::sort(directories.begin(), directories.end(), lessByCodes);
-  std::sort(files.begin(), files.end(), lessByCodes);
+  std::sort(directories.begin(), directories.end(), listedBefore);
+  std::sort(files.begin(), files.end(), listedBefore);
   std::vector<ListEntry> list;
   for (auto* group : {&directories, &files}) {
     for (ListEntry& entry : *group) {
@@ -110,7 +104,7 @@ std::vector<ListEntry> scanDirectory(std::string_view mask) {
       list.push_back(std::move(entry));
     }
   }
-  std::sort(list.begin(), list.end(), lessByCodes);
+  std::sort(list.begin(), list.end(), listedBefore);
   return list;
 }
 

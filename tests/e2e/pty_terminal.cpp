@@ -50,6 +50,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr Millis QUIET_AFTER_MATCH = 20ms;
 
+// Any code point a cell holds, not only the glyphs of code page 437: the harness reads what the
+// terminal shows without the program's table, so that a wrong glyph shows as itself.
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
