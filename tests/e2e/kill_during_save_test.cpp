@@ -75,50 +75,58 @@ bool saveInterrupted(const TempDir& dir) {
   return false;
 }
 
-Found inspect(const TempDir& dir, const std::string& oldHoldings, const std::string& oldBalances,
-              const std::string& newHoldings, const Portfolio& newPortfolio) {
-  // What the next load or save does first: bring an interrupted save to one end.
-  const fs::path cwd = fs::current_path();
-  fs::current_path(dir.path());
-  finishInterruptedSave("Depot.dpt");
-  fs::current_path(cwd);
+// The old pair on disk as Depot.dpt/.mem, and the portfolio Neu.dpt/.mem to be saved over it.
+struct SaveScene {
+  Portfolio oldPortfolio = portfolioNamed("Alt", 1000);
+  Portfolio newPortfolio = portfolioNamed("Neu", 2500);
+  std::string oldHoldings = holdingsBytes(oldPortfolio);
+  std::string oldBalances = balancesLine(oldPortfolio, "01.12.93");
+  std::string newHoldings = holdingsBytes(newPortfolio);
 
-  const std::string holdings = readFile(dir.file("Depot.dpt"));
-  const std::string balances = readFile(dir.file("Depot.mem"));
-  if (holdings == oldHoldings && balances == oldBalances)
-    return Found::Old;
-  if (holdings == newHoldings) {
-    const Balances read = parseBalancesLine(balances);
-    if (read.cash == newPortfolio.cash && read.paidInCapital == newPortfolio.paidInCapital &&
-        balances.size() >= 2 && balances.substr(balances.size() - 2) == "\r\n") {
-      return Found::New;
-    }
+  void lay(const TempDir& dir) const {
+    writeFile(dir.file("Depot.dpt"), oldHoldings);
+    writeFile(dir.file("Depot.mem"), oldBalances);
+    writeFile(dir.file("Neu.dpt"), newHoldings);
+    writeFile(dir.file("Neu.mem"), balancesLine(newPortfolio, "02.12.93"));
   }
-  return Found::Mixed;
-}
+
+  Found inspect(const TempDir& dir) const {
+    // What the next load or save does first: bring an interrupted save to one end.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir.path());
+    finishInterruptedSave("Depot.dpt");
+    fs::current_path(cwd);
+
+    const std::string holdings = readFile(dir.file("Depot.dpt"));
+    const std::string balances = readFile(dir.file("Depot.mem"));
+    if (holdings == oldHoldings && balances == oldBalances)
+      return Found::Old;
+    if (holdings == newHoldings) {
+      const Balances read = parseBalancesLine(balances);
+      if (read.cash == newPortfolio.cash && read.paidInCapital == newPortfolio.paidInCapital &&
+          balances.ends_with("\r\n")) {
+        return Found::New;
+      }
+    }
+    return Found::Mixed;
+  }
+};
 
 TEST(KillDuringSave, AlwaysLeavesTheOldOrTheNewPair) {
-  const Portfolio oldPortfolio = portfolioNamed("Alt", 1000);
-  const Portfolio newPortfolio = portfolioNamed("Neu", 2500);
-  const std::string oldHoldings = holdingsBytes(oldPortfolio);
-  const std::string oldBalances = balancesLine(oldPortfolio, "01.12.93");
-  const std::string newHoldings = holdingsBytes(newPortfolio);
+  const SaveScene scene;
 
   // One undisturbed save shows how long a save takes, from the Enter to the menu.
   Millis saveTime{};
   {
     TempDir dir;
-    writeFile(dir.file("Depot.dpt"), oldHoldings);
-    writeFile(dir.file("Depot.mem"), oldBalances);
-    writeFile(dir.file("Neu.dpt"), newHoldings);
-    writeFile(dir.file("Neu.mem"), balancesLine(newPortfolio, "02.12.93"));
+    scene.lay(dir);
     PtyTerminal term({.workingDirectory = dir.path()});
     prepareSave(term);
     const auto start = std::chrono::steady_clock::now();
     term.send(keys::ENTER);
     ASSERT_TRUE(term.waitForText(MENU_STATUS));
     saveTime = std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - start);
-    ASSERT_EQ(inspect(dir, oldHoldings, oldBalances, newHoldings, newPortfolio), Found::New);
+    ASSERT_EQ(scene.inspect(dir), Found::New);
   }
 
   // Kill points spread from the Enter to a little past the end of a save.
@@ -127,19 +135,15 @@ TEST(KillDuringSave, AlwaysLeavesTheOldOrTheNewPair) {
   int oldPairs = 0, newPairs = 0, mixed = 0, interrupted = 0;
   for (int point = 0; point < KILL_POINTS; ++point) {
     TempDir dir;
-    writeFile(dir.file("Depot.dpt"), oldHoldings);
-    writeFile(dir.file("Depot.mem"), oldBalances);
-    writeFile(dir.file("Neu.dpt"), newHoldings);
-    writeFile(dir.file("Neu.mem"), balancesLine(newPortfolio, "02.12.93"));
+    scene.lay(dir);
     PtyTerminal term({.workingDirectory = dir.path()});
     prepareSave(term);
     term.send(keys::ENTER);
     std::this_thread::sleep_for(span * point / KILL_POINTS);
     term.sendSignal(SIGKILL);
-    const auto status = term.waitForExit();
-    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(term.waitForExit().has_value());
     interrupted += saveInterrupted(dir) ? 1 : 0;
-    switch (inspect(dir, oldHoldings, oldBalances, newHoldings, newPortfolio)) {
+    switch (scene.inspect(dir)) {
       case Found::Old:
         ++oldPairs;
         break;
