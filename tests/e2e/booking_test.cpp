@@ -16,9 +16,7 @@ TEST(BookingEndToEnd, BuyQuotePayInThenEndAsks) {
   startAtMenu(term);
 
   // "Aktien", "Kaufen": two purchases in one go, 1000 and 1000 with no cash to cover them.
-  term.send("A");
-  term.send("k");
-  ASSERT_TRUE(term.waitForText("Aktien kaufen")) << term.screenText();
+  openPurchase(term);
   EXPECT_TRUE(term.screenContains("Stückzahl:"));
   enterPurchase(term, {"Siemens", "10", "95", "50", "01.02.93", "120"});
   typeField(term, "j");

@@ -71,12 +71,26 @@ void typeField(PtyTerminal& term, std::string_view text) {
   term.send(keys::ENTER);
 }
 
+void openPurchase(PtyTerminal& term) {
+  term.send("A");
+  term.send("k");
+  ASSERT_TRUE(term.waitForText("Aktien kaufen")) << term.screenText();
+  ASSERT_TRUE(term.waitUntil([&] { return term.cursorVisible(); })) << term.screenText();
+}
+
 void enterPurchase(PtyTerminal& term, std::initializer_list<std::string_view> fields) {
   for (std::string_view field : fields)
     typeField(term, field);
   ASSERT_TRUE(term.waitForText("Alle Eingaben korrekt ? (J/N)")) << term.screenText();
   term.send(keys::ENTER);
   ASSERT_TRUE(term.waitForText("Weitere Käufe ? (J/N)")) << term.screenText();
+}
+
+void buyFromMenu(PtyTerminal& term, std::initializer_list<std::string_view> fields) {
+  openPurchase(term);
+  enterPurchase(term, fields);
+  typeField(term, "n");
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 }
 
 }  // namespace depot::e2e

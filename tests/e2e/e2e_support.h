@@ -1,7 +1,7 @@
 #pragma once
 // What the end-to-end tests share: a directory for the program to work in, whole files read and
-// written, holding records for fixtures, today's date, and the way from the start to the main
-// menu.
+// written, holding records for fixtures, today's date, the way from the start to the main menu,
+// and purchases.
 
 #include <cstdint>
 #include <filesystem>
@@ -53,8 +53,14 @@ void startAtMenu(PtyTerminal& term);
 // Types text into the field the cursor is in and ends the field with Enter.
 void typeField(PtyTerminal& term, std::string_view text);
 
+// From the main menu, "Aktien", "Kaufen": returns in the share-name field, its cursor shown.
+void openPurchase(PtyTerminal& term);
+
 // In the purchase entry box: types the six fields in order and confirms the purchase; returns at
 // the question for further purchases.
 void enterPurchase(PtyTerminal& term, std::initializer_list<std::string_view> fields);
+
+// From the main menu, one purchase of the six fields, and back to the main menu.
+void buyFromMenu(PtyTerminal& term, std::initializer_list<std::string_view> fields);
 
 }  // namespace depot::e2e

@@ -29,12 +29,7 @@ TEST(StatementPdfEndToEnd, DruckenWithoutPrinterSettingSavesAPdf) {
                             {"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}},
                     .workingDirectory = work.string()});
   startAtMenu(term);
-  term.send("A");
-  term.send("k");
-  ASSERT_TRUE(term.waitForText("Aktien kaufen"));
-  enterPurchase(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
-  typeField(term, "n");
-  ASSERT_TRUE(term.waitForText(MENU_STATUS));
+  buyFromMenu(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
 
   const std::string name = localDate("Depotauszug-%Y-%m-%d.pdf");
   term.send(keys::RIGHT);

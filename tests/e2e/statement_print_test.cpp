@@ -72,12 +72,7 @@ TEST(StatementEndToEnd, DruckenWritesTheStatementToThePrinterFile) {
   PtyTerminal term({.env = {{"DEPOT_PRINTER", printerFile}}, .workingDirectory = dir.path()});
   startAtMenu(term);
 
-  term.send("A");
-  term.send("k");
-  ASSERT_TRUE(term.waitForText("Aktien kaufen"));
-  enterPurchase(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
-  typeField(term, "n");
-  ASSERT_TRUE(term.waitForText(MENU_STATUS));
+  buyFromMenu(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
 
   // "Depot", "Drucken".
   term.send(keys::RIGHT);

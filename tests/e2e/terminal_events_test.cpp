@@ -85,10 +85,7 @@ std::string differences(const Shot& was, const Shot& now) {
 
 // "Aktien", "Kaufen", with the start of a share name typed into the first field.
 void startPurchase(PtyTerminal& term, std::string_view typed) {
-  term.send("A");
-  term.send("k");
-  ASSERT_TRUE(term.waitForText("Aktien kaufen")) << term.screenText();
-  ASSERT_TRUE(term.waitUntil([&] { return term.cursorVisible(); }));
+  openPurchase(term);
   term.type(typed);
   ASSERT_TRUE(term.waitForText(typed)) << term.screenText();
 }
@@ -200,10 +197,7 @@ void loadAndBuy(PtyTerminal& term) {
   term.send(keys::DOWN);
   term.send(keys::ENTER);
   ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
-  startPurchase(term, "");
-  enterPurchase(term, {"Hoechst", "4", "250", "10", "03.03.93", "300"});
-  typeField(term, "n");
-  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+  buyFromMenu(term, {"Hoechst", "4", "250", "10", "03.03.93", "300"});
 }
 
 enum class Place { FIELD_EDIT, LOAD_CHOOSER, SAVE_PROMPT };

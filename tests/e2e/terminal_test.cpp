@@ -11,21 +11,17 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/pty_terminal.h"
+#include "e2e/e2e_support.h"
+#include "support/text_pieces.h"
 
 namespace depot::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing::blanks;
+using testing::times;
 
-const std::string SHADE = "░";
-
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k)
-    out += s;
-  return out;
-}
+constexpr std::string_view SHADE = "░";
 
 // Runs the program with arguments in a pty and returns its exit status and everything it wrote.
 std::pair<ExitStatus, std::string> runWithArgs(std::vector<std::string> args) {
@@ -123,9 +119,9 @@ TEST(Terminal, LargerTerminalShowsTheScreenCentred) {
   ASSERT_TRUE(term.waitForText(" V 2.1 "));
   // Three rows and ten columns of margin on each side.
   EXPECT_EQ(term.rowText(3), std::string(100, ' '));
-  EXPECT_EQ(term.rowText(4), std::string(10, ' ') + repeat(SHADE, 80) + std::string(10, ' '));
-  EXPECT_EQ(term.rowText(25), std::string(10, ' ') + repeat(SHADE, 37) + " V 2.1 " +
-                                  repeat(SHADE, 36) + std::string(10, ' '));
+  EXPECT_EQ(term.rowText(4), blanks(10) + times(SHADE, 80) + blanks(10));
+  EXPECT_EQ(term.rowText(25),
+            blanks(10) + times(SHADE, 37) + " V 2.1 " + times(SHADE, 36) + blanks(10));
   EXPECT_EQ(term.cell(25, 11).fg, 12);
 }
 
@@ -141,10 +137,10 @@ TEST(Terminal, TooSmallShowsAMessageUntilLargeEnoughThenTheScreenAgain) {
   term.resize(27, 82);
   ASSERT_TRUE(term.waitForText(" V 2.1 ")) << term.screenText();
   EXPECT_FALSE(term.screenContains("zu klein"));
-  EXPECT_EQ(term.rowText(23), " " + repeat(SHADE, 37) + " V 2.1 " + repeat(SHADE, 36) + " ");
+  EXPECT_EQ(term.rowText(23), " " + times(SHADE, 37) + " V 2.1 " + times(SHADE, 36) + " ");
   term.resize(25, 80);
-  ASSERT_TRUE(term.waitForRow(22, repeat(SHADE, 37) + " V 2.1 " + repeat(SHADE, 36)));
-  EXPECT_EQ(term.rowText(1), repeat(SHADE, 80));
+  ASSERT_TRUE(term.waitForRow(22, times(SHADE, 37) + " V 2.1 " + times(SHADE, 36)));
+  EXPECT_EQ(term.rowText(1), times(SHADE, 80));
   term.send(keys::DOWN);
   EXPECT_TRUE(term.waitForText("Aktiendepotverwaltung"));
 }
@@ -180,7 +176,7 @@ TEST(Terminal, WithoutAUtf8LocaleTheGlyphsStillArrive) {
   PtyTerminal term(
       {.env = {{"LANG", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}}});
   ASSERT_TRUE(term.waitForText(" V 2.1 ")) << term.screenText();
-  EXPECT_EQ(term.rowText(1), repeat(SHADE, 80));
+  EXPECT_EQ(term.rowText(1), times(SHADE, 80));
 }
 
 TEST(Terminal, IdleAtTheTitleUsesNoCpu) {
@@ -194,32 +190,18 @@ TEST(Terminal, IdleAtTheTitleUsesNoCpu) {
   EXPECT_TRUE(term.running());
 }
 
-}  // namespace
-}  // namespace depot::e2e
-
-namespace depot::e2e {
-namespace {
-
 TEST(Terminal, FieldCursorIsABlockInOverwriteAndThinInInsertAndTheShapeIsResetAtExit) {
   PtyTerminal term;
-  ASSERT_TRUE(term.waitForText(" V 2.1 "));
-  term.send(" ");
-  ASSERT_TRUE(term.waitForText("Aktiendepotverwaltung"));
-  term.send(" ");
-  ASSERT_TRUE(term.waitForText("Laden")) << term.screenText();
+  startAtMenu(term);
   EXPECT_FALSE(term.cursorVisible());  // the menu has no cursor
-  term.send("A");
-  term.send("k");
-  ASSERT_TRUE(term.waitForText("Aktien kaufen")) << term.screenText();
-  ASSERT_TRUE(term.waitUntil([&] { return term.cursorVisible(); }));
+  openPurchase(term);
   EXPECT_EQ(term.cursorShape(), 1);  // block: a data field starts in overwrite mode
   term.send(keys::INSERT);
   ASSERT_TRUE(term.waitUntil([&] { return term.cursorShape() == 2; })) << term.cursorShape();
   term.send(keys::ESC);  // abandons the purchase
   ASSERT_TRUE(term.waitForText("Weitere K")) << term.screenText();
-  term.send("n");
-  term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText("Laden")) << term.screenText();
+  typeField(term, "n");
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
   term.send("e");
   ASSERT_TRUE(term.waitForExit().has_value());
   // The terminal's own cursor style again (terminfo Se).
@@ -227,31 +209,13 @@ TEST(Terminal, FieldCursorIsABlockInOverwriteAndThinInInsertAndTheShapeIsResetAt
   EXPECT_GT(term.transcript().rfind("\x1b[2 q"), term.transcript().rfind("\x1b[3 q"));
 }
 
-}  // namespace
-}  // namespace depot::e2e
-
-namespace depot::e2e {
-namespace {
-
-// Into the share-name field of a purchase, on a terminal of the given type.
-void startPurchase(PtyTerminal& term) {
-  ASSERT_TRUE(term.waitForText(" V 2.1 "));
-  term.send(" ");
-  ASSERT_TRUE(term.waitForText("Aktiendepotverwaltung"));
-  term.send(" ");
-  ASSERT_TRUE(term.waitForText("Laden")) << term.screenText();
-  term.send("A");
-  term.send("k");
-  ASSERT_TRUE(term.waitForText("Aktien kaufen")) << term.screenText();
-  ASSERT_TRUE(term.waitUntil([&] { return term.cursorVisible(); }));
-}
-
 // TERM=screen (tmux) and TERM=linux have no Ctrl+arrow keys in terminfo; the usual xterm
 // sequences and the other cursor-key mode work all the same.
 TEST(Terminal, CtrlArrowsWorkWhereTerminfoLacksThem) {
   for (const char* type : {"screen", "linux", "xterm-256color"}) {
     PtyTerminal term({.env = {{"TERM", type}}});
-    startPurchase(term);
+    startAtMenu(term);
+    openPurchase(term);
     term.type("abc def");
     ASSERT_TRUE(term.waitForText("abc def")) << type;
     const int end = term.cursorCol();
