@@ -7,14 +7,12 @@
 #include <string_view>
 
 #include "console/number_format.h"
+#include "fuzz/fuzz_support.h"
 #include "portfolio/portfolio_files.h"
 
-namespace {
+using depot::fuzz::check;
 
-void check(bool condition) {
-  if (!condition)
-    std::abort();
-}
+namespace {
 
 // What a value written as numberText reads back as: the same to the 7 digits of the text. Just
 // above a power of ten that a float cannot hold (10^11 and up) the nearest float to the text lies

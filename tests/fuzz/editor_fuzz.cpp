@@ -7,18 +7,17 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "fuzz/fuzz_support.h"
 #include "strings/string_helpers.h"
 #include "toolkit/field_editor.h"
+
+using depot::fuzz::check;
 
 namespace {
 
 constexpr std::array<std::string_view, 5> PERMITTED = {
     depot::KEYBOARD_CHARS, depot::DIGITS, depot::DECIMAL_CHARS, depot::SIGNED_DECIMAL_CHARS,
     depot::YES_NO_CHARS};
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 }  // namespace
 
@@ -31,13 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t originalLength = depot::trimRight(text).size();
 
   depot::MemoryBackend keys;
-  for (std::size_t i = 3 + initialLength; i < size; ++i) {
-    if (data[i] == 0 && i + 1 < size) {
-      keys.extended(static_cast<char>(data[++i]));
-    } else {
-      keys.key(static_cast<char>(data[i]));
-    }
-  }
+  depot::fuzz::scriptKeys(keys, data, 3 + initialLength, size);
   keys.esc();  // every script ends the edit
 
   depot::Console console(keys);

@@ -16,18 +16,16 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/memory_backend.h"
+#include "fuzz/fuzz_support.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/reports.h"
 #include "reports/statement.h"
 
 using depot::operator""_cp;
 
-namespace {
+using depot::fuzz::check;
 
-void check(bool condition) {
-  if (!condition)
-    std::abort();
-}
+namespace {
 
 void writeFile(const char* name, std::string_view bytes) {
   const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -7,26 +7,15 @@
 #include "app/main_menu.h"
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "fuzz/fuzz_support.h"
 #include "menu/pull_menu.h"
 #include "toolkit/window.h"
 
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using depot::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   depot::MemoryBackend keys;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == 0 && i + 1 < size) {
-      keys.extended(static_cast<char>(data[++i]));
-    } else {
-      keys.key(static_cast<char>(data[i]));
-    }
-  }
+  depot::fuzz::scriptKeys(keys, data, 0, size);
   keys.enter();  // every script closes the menu
 
   depot::Console console(keys);

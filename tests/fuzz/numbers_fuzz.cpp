@@ -8,15 +8,14 @@
 #include <string_view>
 
 #include "console/number_format.h"
+#include "fuzz/fuzz_support.h"
+
+using depot::fuzz::check;
 
 namespace {
 
 constexpr std::array<std::string_view, 7> MASKS = {"###",     "####",     "####.#",     "#####.#",
                                                    "###.##",  "#####.##", "########.##"};
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 }  // namespace
 

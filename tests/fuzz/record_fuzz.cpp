@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_support.h"
 #include "portfolio/position.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (std::size_t at = 0; at + depot::POSITION_SIZE <= size; at += depot::POSITION_SIZE) {
     depot::PositionBytes bytes;
     std::memcpy(bytes.data(), data + at, bytes.size());
-    if (depot::encodePosition(depot::decodePosition(bytes)) != bytes) std::abort();
+    depot::fuzz::check(depot::encodePosition(depot::decodePosition(bytes)) == bytes);
   }
   return 0;
 }
