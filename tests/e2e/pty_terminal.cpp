@@ -37,6 +37,19 @@ std::string_view keys::function(int n) {
   return sequences[n - 1];
 }
 
+std::vector<std::string> processStatFields(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos)
+    return {};
+  std::istringstream line(stat.substr(close + 1));
+  std::vector<std::string> fields;
+  for (std::string field; line >> field;)
+    fields.push_back(field);
+  return fields;
+}
+
 std::string describe(const ExitStatus& status) {
   if (status.exited)
     return "exit status " + std::to_string(status.code);
@@ -427,24 +440,15 @@ std::optional<ExitStatus> PtyTerminal::waitForExit(Millis timeout) {
 }
 
 Millis PtyTerminal::cpuTime() const {
-  std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // Fields after the command name, which is in parentheses and may hold blanks.
-  const auto close = stat.rfind(')');
-  if (close == std::string::npos)
+  const std::vector<std::string> fields = processStatFields(pid_);
+  if (fields.empty())
     throw std::runtime_error("cannot read the program's CPU time");
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  long long utime = 0;
-  long long stime = 0;
-  for (int k = 3; k <= 15 && fields >> field; ++k) {
-    if (k == 14)
-      utime = std::stoll(field);
-    if (k == 15)
-      stime = std::stoll(field);
-  }
+  // utime and stime, fields 14 and 15 of the whole line.
+  const auto ticksAt = [&](std::size_t k) {
+    return fields.size() > k ? std::stoll(fields[k]) : 0LL;
+  };
   const long ticks = sysconf(_SC_CLK_TCK);
-  return Millis((utime + stime) * 1000 / ticks);
+  return Millis((ticksAt(11) + ticksAt(12)) * 1000 / ticks);
 }
 
 }  // namespace depot::e2e

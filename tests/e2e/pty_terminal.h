@@ -88,6 +88,11 @@ struct ExitStatus {
 };
 std::string describe(const ExitStatus& status);
 
+// The fields of /proc/<pid>/stat after the command name, which is in parentheses and may hold
+// blanks: the state letter first ("R", "S", "T" for stopped), then the parent, the process
+// group, the session and so on. Empty when there is no such process.
+std::vector<std::string> processStatFields(pid_t pid);
+
 // Terminal colour numbers as the program set them: 0-255, or -1 for the terminal's default.
 struct ScreenCell {
   std::u32string text;  // the cell's characters (one, unless combining marks follow)

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -260,14 +259,8 @@ std::vector<int> processesInSession(pid_t session) {
     const std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos)
       continue;
-    std::ifstream file(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos)
-      continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string state, ppid, pgrp, sid;
-    if (fields >> state >> ppid >> pgrp >> sid && std::stoi(sid) == session)
+    const std::vector<std::string> fields = processStatFields(std::stoi(pid));
+    if (fields.size() >= 4 && std::stoi(fields[3]) == session)
       found.push_back(std::stoi(pid));
   }
   return found;
@@ -415,10 +408,8 @@ TEST(TerminalLoss, ToldToEndWhileTooSmallGivesTheTerminalBack) {
 
 // The program's state letter in /proc: R, S, T (stopped), ...
 char processState(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+  const std::vector<std::string> fields = processStatFields(pid);
+  return fields.empty() ? '?' : fields[0][0];
 }
 
 TEST(TerminalKeys, CtrlCCtrlZAndCtrlBackslashNeitherEndNorSuspendTheProgram) {
