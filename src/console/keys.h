@@ -26,6 +26,9 @@ inline constexpr char SCAN_INS = 82;
 inline constexpr char SCAN_DEL = 83;
 inline constexpr char SCAN_CTRL_LEFT = 115;
 inline constexpr char SCAN_CTRL_RIGHT = 116;
+inline constexpr char SCAN_F11 = static_cast<char>(133);
+inline constexpr char SCAN_F12 = static_cast<char>(134);
+inline constexpr char SCAN_SHIFT_TAB = 15;
 
 // What waitKey reports: the character, and whether it came from an extended key.
 struct Key {

@@ -53,11 +53,11 @@ std::string dosKeyForCode(int code, const TerminalKeyCodes& terminal) {
     case KEY_DC:
       return extended(SCAN_DEL);
     case KEY_F(11):
-      return extended(static_cast<char>(133));
+      return extended(SCAN_F11);
     case KEY_F(12):
-      return extended(static_cast<char>(134));
+      return extended(SCAN_F12);
     case KEY_BTAB:
-      return extended(15);  // Shift+Tab
+      return extended(SCAN_SHIFT_TAB);
     case KEY_BACKSPACE:
       return std::string(1, '\b');
     case KEY_ENTER:
