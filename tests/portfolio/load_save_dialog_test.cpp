@@ -12,21 +12,11 @@
 namespace depot {
 namespace {
 
+using testing::fixtureRecords;
 using testing::makeHolding;
 using testing::recordBytes;
 using testing::TempDirectory;
 using testing::TestSession;
-
-std::string recordsOf(int count) {
-  std::string bytes;
-  for (int k = 0; k < count; ++k) {
-    Position p = makeHolding("Aktie " + std::to_string(k), 10 + k, 12.5f);
-    p.name[13] = '\0';
-    p.reserved = static_cast<std::int16_t>(-2 - k);  // offsets 57-58, not interpreted
-    bytes += recordBytes(p);
-  }
-  return bytes;
-}
 
 const std::string BALANCES = " 1500.5        10000         2000          -120         01.12.93\r\n";
 
@@ -37,7 +27,7 @@ struct LoadSaveTest : ::testing::Test {
 };
 
 TEST_F(LoadSaveTest, LoadReadsTheChosenHoldingsAndBalancesAndTakesTheBaseline) {
-  const std::string records = recordsOf(2);
+  const std::string records = fixtureRecords(2);
   tree.writeFile("Depot.dpt", records + "x");  // 135 bytes: a stray byte after 2 records
   tree.writeFile("Depot.mem", BALANCES);
   tree.writeFile("anders.tkt");
@@ -70,7 +60,7 @@ TEST_F(LoadSaveTest, LoadReadsTheChosenHoldingsAndBalancesAndTakesTheBaseline) {
 }
 
 TEST_F(LoadSaveTest, UnsavedChangesAskFirst) {
-  tree.writeFile("Depot.dpt", recordsOf(1));
+  tree.writeFile("Depot.dpt", fixtureRecords(1));
   tree.writeFile("Depot.mem", BALANCES);
   t.portfolio.changed = true;
   t.portfolio.appendHolding(makeHolding("Eigene", 1, 1));
@@ -96,7 +86,7 @@ TEST_F(LoadSaveTest, UnsavedChangesAskFirst) {
 }
 
 TEST_F(LoadSaveTest, AHoldingsFileOfMoreThanFiftyRecordsIsRefused) {
-  tree.writeFile("Gross.dpt", recordsOf(51));
+  tree.writeFile("Gross.dpt", fixtureRecords(51));
   tree.writeFile("Gross.mem", BALANCES);
   t.portfolio.appendHolding(makeHolding("Eigene", 1, 1));
   t.keys.extended(SCAN_DOWN).enter().key(' ');
@@ -109,14 +99,14 @@ TEST_F(LoadSaveTest, AHoldingsFileOfMoreThanFiftyRecordsIsRefused) {
   EXPECT_FALSE(t.portfolio.fileLoaded);
   EXPECT_EQ(t.portfolio.fileName, "");
 
-  tree.writeFile("Gross.dpt", recordsOf(50));  // 50 are fine
+  tree.writeFile("Gross.dpt", fixtureRecords(50));  // 50 are fine
   t.keys.extended(SCAN_DOWN).enter();
   loadPortfolio(t.session);
   EXPECT_EQ(t.portfolio.holdingCount, 50);
 }
 
 TEST_F(LoadSaveTest, AMissingBalancesFileIsARunTimeFailure) {
-  tree.writeFile("Depot.dpt", recordsOf(1));
+  tree.writeFile("Depot.dpt", fixtureRecords(1));
   t.keys.extended(SCAN_DOWN).enter();
   try {
     loadPortfolio(t.session);

@@ -20,23 +20,11 @@
 namespace depot {
 namespace {
 
+using testing::fixtureRecords;
 using testing::makeHolding;
 using testing::recordBytes;
 using testing::TempDirectory;
 using testing::TestSession;
-
-// Records whose every byte is known, the reserved offsets 57-58 and zero bytes in the texts
-// among them.
-std::string fixtureRecords(int count) {
-  std::string bytes;
-  for (int k = 0; k < count; ++k) {
-    Position p = makeHolding("Aktie " + std::to_string(k), 10 + k, 12.5f + static_cast<float>(k));
-    p.name[14] = '\0';
-    p.reserved = static_cast<std::int16_t>(0x5A00 + k);
-    bytes += recordBytes(p);
-  }
-  return bytes;
-}
 
 Portfolio portfolioWith(int holdings) {
   Portfolio portfolio;

@@ -42,4 +42,15 @@ std::string holdingsBytes(const Portfolio& portfolio) {
   return bytes;
 }
 
+std::string fixtureRecords(int count) {
+  std::string bytes;
+  for (int k = 0; k < count; ++k) {
+    Position p = makeHolding("Aktie " + std::to_string(k), 10 + k, 12.5f + static_cast<float>(k));
+    p.name[14] = '\0';
+    p.reserved = static_cast<std::int16_t>(0x5A00 + k);
+    bytes += recordBytes(p);
+  }
+  return bytes;
+}
+
 }  // namespace depot::testing

@@ -42,5 +42,8 @@ Position makeHolding(std::string_view name, int quantity, float price, float exp
 std::string recordBytes(const Position& p);
 // The bytes of the holdings file of `portfolio`: its holdings' records in order.
 std::string holdingsBytes(const Portfolio& portfolio);
+// count records whose every byte is known, with the reserved offsets 57-58 set and a zero byte
+// in each name, as a holdings file holds them.
+std::string fixtureRecords(int count);
 
 }  // namespace depot::testing
