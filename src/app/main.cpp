@@ -8,25 +8,18 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <string_view>
+#include <optional>
+#include <string>
 
 #include "app/app.h"
+#include "app/command_line.h"
 #include "console/cp437.h"
 #include "console/terminal_backend.h"
+#include "portfolio/portfolio_files.h"
 
 namespace {
 
-constexpr std::string_view USAGE =
-    "Usage: depot [--help | --version]\n"
-    "\n"
-    "A share-portfolio manager for the text terminal, in German. It takes no arguments: start it\n"
-    "in a terminal of at least 80x25 characters and work through its menus.\n"
-    "\n"
-    "Environment:\n"
-    "  DEPOT_PRINTER  where the statement goes: a file or device path, or |command\n"
-    "  NO_COLOR       if set and not empty, the screen is shown without colours\n";
-
-int runOnTerminal() {
+int runOnTerminal(const std::optional<std::string>& portfolioPath) {
   depot::TerminalBackend backend;
   depot::Console console(backend);
   depot::Portfolio portfolio;
@@ -35,7 +28,12 @@ int runOnTerminal() {
     session.printerDestination = printer;
   }
   bool fatalError = false;
-  const int status = depot::runApplication(session, fatalError);
+  const auto mainLoop = [&](depot::Session& running) {
+    if (portfolioPath)
+      depot::loadPortfolioNamed(running, *portfolioPath);
+    depot::runMainLoop(running);
+  };
+  const int status = depot::runApplication(session, fatalError, mainLoop);
   backend.restore();
   if (fatalError) {
     // The terminal's own screen comes back after the program's; the lines must stay readable.
@@ -46,30 +44,14 @@ int runOnTerminal() {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc > 1) {
-    const std::string_view arg = argv[1];
-    if (argc == 2 && arg == "--help") {
-      std::cout << USAGE;
-      return 0;
-    }
-    if (argc == 2 && arg == "--version") {
-      std::cout << "depot " << DEPOT_VERSION << '\n';
-      return 0;
-    }
-    const bool known = arg == "--help" || arg == "--version";
-    std::cerr << "depot: unexpected argument \"" << (known ? argv[2] : argv[1])
-              << "\" (depot takes no arguments; see depot --help)\n";
-    return 2;
-  }
+// The screen program, with the portfolio named on the command line.
+int screenProgram(const std::optional<std::string>& portfolioPath) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::cerr << "depot: standard input and output must be a terminal\n";
     return 1;
   }
   try {
-    return runOnTerminal();
+    return runOnTerminal(portfolioPath);
   } catch (const depot::TerminalGone& gone) {
     // The terminal is already given back. End the way the signal would have ended us.
     if (gone.signal != 0) {
@@ -81,4 +63,10 @@ int main(int argc, char** argv) {
     std::cerr << "depot: " << error.what() << '\n';
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return depot::runCommandLine(argc, argv, screenProgram);
 }

@@ -73,6 +73,12 @@ std::string toUtf8(std::string_view cp437Text);
 // UTF-8 text as CP437; characters without a CP437 code become '?'.
 std::string fromUtf8(std::string_view utf8Text);
 
+// Whether text is well-formed UTF-8 (no stray, cut-off, overlong or surrogate sequences).
+bool isValidUtf8(std::string_view text);
+// Windows-1252 text (what older spreadsheets write) as CP437; characters without a CP437 code,
+// and the five codes Windows-1252 leaves unused, become '?'.
+std::string fromWindows1252(std::string_view text);
+
 namespace detail {
 
 template <std::size_t N>

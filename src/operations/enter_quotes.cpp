@@ -3,22 +3,11 @@
 #include "console/number_format.h"
 #include "operations/dialog.h"
 #include "operations/operations.h"
+#include "portfolio/quote_entry.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/window.h"
 
 namespace depot {
-namespace {
-
-// The old quote becomes the previous one; the trailing stop-loss only ever rises.
-void takeNewQuote(Position& holding, float quote) {
-  holding.previousQuote = holding.currentQuote;
-  holding.currentQuote = quote;
-  const double level = stopLossFor(quote);
-  if (level > static_cast<double>(holding.stopLoss))
-    holding.stopLoss = static_cast<float>(level);
-}
-
-}  // namespace
 
 void enterQuotes(Session& session) {
   Console& console = session.console;

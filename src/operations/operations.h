@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/session.h"
+#include "portfolio/holding_period.h"
 #include "portfolio/position.h"
 
 namespace depot {
@@ -35,18 +36,5 @@ inline constexpr int SPECULATION_MONTHS = 6;
 // The sale result window; returns without waiting for a key.
 void showSaleResult(Console& console, const Position& sale, std::int16_t quantitySold);
 
-struct DateParts {
-  float day = 0;
-  float month = 0;
-  float year = 0;
-};
-DateParts splitDate(std::string_view date);
-
-struct HoldingPeriod {
-  std::int16_t years = 0;
-  std::int16_t months = 0;
-  int total() const { return 12 * years + months; }
-};
-HoldingPeriod monthsHeld(std::string_view buyDate, std::string_view saleDate);
 
 }  // namespace depot

@@ -1,4 +1,6 @@
 #include <cstring>
+#include <exception>
+#include <optional>
 
 #include "console/cp437.h"
 #include "operations/dialog.h"
@@ -18,6 +20,42 @@ bool tooManyHoldings(std::uint64_t bytes) {
 }
 
 }  // namespace
+
+std::optional<std::string> loadPortfolioFiles(Portfolio& portfolio, std::string_view path) {
+  finishInterruptedSave(path);
+  // Measured before reading, so that a huge file chosen by mistake is never read into memory,
+  // and again after it, as the file may have grown in between.
+  const std::string refusal =
+      std::string("Die Datei enthält mehr als 50 Aktien und wird nicht geladen"_cp);
+  if (tooManyHoldings(fileLength(path)))
+    return refusal;
+  const std::string holdings = readWholeFile(path);
+  if (tooManyHoldings(holdings.size()))
+    return refusal;
+  const Balances balances = parseBalancesLine(readWholeFile(companionPath(path, "mem")));
+
+  const auto count = static_cast<std::int16_t>(holdings.size() / POSITION_SIZE);
+  for (int k = 1; k <= count; ++k) {
+    PositionBytes record{};
+    std::memcpy(record.data(), holdings.data() + static_cast<std::size_t>(k - 1) * POSITION_SIZE,
+                POSITION_SIZE);
+    portfolio.holding(k) = decodePosition(record);
+  }
+  portfolio.holdingCount = count;
+  portfolio.cash = balances.cash;
+  portfolio.paidInCapital = balances.paidInCapital;
+  portfolio.marketValue = balances.marketValue;
+  portfolio.gainLoss = balances.gainLoss;
+  portfolio.baselineDate = balances.date;
+  portfolio.baselineMarketValue = portfolio.marketValue;
+  portfolio.baselineCash = portfolio.cash;
+  portfolio.baselinePaidInCapital = portfolio.paidInCapital;
+  portfolio.baselineGainLoss = portfolio.gainLoss;
+  portfolio.changed = false;
+  portfolio.fileLoaded = true;
+  portfolio.fileName = std::string(path);
+  return std::nullopt;
+}
 
 void loadPortfolio(Session& session) {
   Console& console = session.console;
@@ -39,47 +77,29 @@ void loadPortfolio(Session& session) {
   if (chooseFile(console, session.regions, mask, chosen) != KEY_RET)
     return;
 
-  finishInterruptedSave(chosen);
   if (!fileExists(chosen)) {
     RecordFile created(chosen);  // a file gone since the listing is created empty, as DOS did
   }
-  // Measured before reading, so that a huge file chosen by mistake is never read into memory,
-  // and again after it, as the file may have grown in between.
-  const auto refuse = [&] {
-    showStatusError(console, "Die Datei enthält mehr als 50 Aktien und wird nicht geladen"_cp);
-  };
-  if (tooManyHoldings(fileLength(chosen))) {
-    refuse();
-    return;
-  }
-  const std::string holdings = readWholeFile(chosen);
-  if (tooManyHoldings(holdings.size())) {
-    refuse();
-    return;
-  }
   // A missing or unreadable balances file throws here and ends the program.
-  const Balances balances = parseBalancesLine(readWholeFile(companionPath(chosen, "mem")));
+  if (const auto refused = loadPortfolioFiles(portfolio, chosen))
+    showStatusError(console, *refused);
+}
 
-  const auto count = static_cast<std::int16_t>(holdings.size() / POSITION_SIZE);
-  for (int k = 1; k <= count; ++k) {
-    PositionBytes record{};
-    std::memcpy(record.data(), holdings.data() + static_cast<std::size_t>(k - 1) * POSITION_SIZE,
-                POSITION_SIZE);
-    portfolio.holding(k) = decodePosition(record);
+void loadPortfolioNamed(Session& session, std::string_view path) {
+  std::optional<std::string> refused;
+  if (!fileExists(path)) {
+    refused = std::string("Datei nicht gefunden: "_cp) + std::string(path);
+  } else {
+    try {
+      refused = loadPortfolioFiles(session.portfolio, path);
+    } catch (const std::exception&) {
+      refused = std::string("Die Datei lässt sich nicht laden: "_cp) + std::string(path);
+    }
   }
-  portfolio.holdingCount = count;
-  portfolio.cash = balances.cash;
-  portfolio.paidInCapital = balances.paidInCapital;
-  portfolio.marketValue = balances.marketValue;
-  portfolio.gainLoss = balances.gainLoss;
-  portfolio.baselineDate = balances.date;
-  portfolio.baselineMarketValue = portfolio.marketValue;
-  portfolio.baselineCash = portfolio.cash;
-  portfolio.baselinePaidInCapital = portfolio.paidInCapital;
-  portfolio.baselineGainLoss = portfolio.gainLoss;
-  portfolio.changed = false;
-  portfolio.fileLoaded = true;
-  portfolio.fileName = chosen;
+  if (refused) {
+    session.console.clearScreen();
+    showStatusError(session.console, refused->substr(0, 76));
+  }
 }
 
 }  // namespace depot

@@ -27,6 +27,13 @@ void appendSale(Session& session, const Position& record) {
   transactions.sync();
 }
 
+bool clashesWithCompanion(std::string_view path) {
+  if (path.size() < 3)
+    return false;
+  const std::string ending = toLower(path.substr(path.size() - 3));
+  return ending == "mem" || ending == "tkt";
+}
+
 std::string balancesLine(const Portfolio& portfolio, std::string_view date) {
   ZoneLine line;
   line.addNumber(portfolio.cash);

@@ -2,6 +2,7 @@
 // The three files of a portfolio (holdings "dpt", transactions "tkt", balances "mem") and the
 // dialogs "Laden" and "Speichern".
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,12 +15,26 @@ namespace depot {
 void loadPortfolio(Session& session);  // "Laden"
 void savePortfolio(Session& session);  // "Speichern"
 
+// The portfolio named on the command line, loaded after the title screens as "Laden" loads it;
+// what cannot be loaded is a message on row 23 and a key, and the portfolio stays as it was.
+void loadPortfolioNamed(Session& session, std::string_view path);
+
+// The load without its screen: reads the holdings file at path and its balances file into
+// portfolio, takes the baseline and makes path the portfolio's fileName. Returns the message
+// (CP437) when the file is refused, the portfolio then unchanged; throws when a file cannot be
+// read.
+std::optional<std::string> loadPortfolioFiles(Portfolio& portfolio, std::string_view path);
+
 // Appends one record to the transactions file of the portfolio (fileName becomes the default
 // path first when it is empty). Throws when the file cannot be written.
 void appendSale(Session& session, const Position& record);
 
 // path with its last three characters replaced by ending ("tkt", "mem").
 std::string companionPath(std::string_view path, std::string_view ending);
+// The holdings, the balances and the transactions differ only in their last three characters;
+// a holdings name ending in "mem" or "tkt" would overwrite the balances with the holdings, or
+// the transactions that are never to be rewritten.
+bool clashesWithCompanion(std::string_view path);
 // "C:\" + current directory + "\Depot.dpt" (one separator at the root).
 std::string defaultPortfolioPath();
 

@@ -51,16 +51,6 @@ std::string saveErrorText(const std::runtime_error& failure) {
   }
 }
 
-// The holdings, the balances and the transactions differ only in their last three characters;
-// a holdings name ending in "mem" or "tkt" would overwrite the balances with the holdings, or
-// the transactions that are never to be rewritten.
-bool clashesWithCompanion(std::string_view path) {
-  if (path.size() < 3)
-    return false;
-  const std::string ending = toLower(path.substr(path.size() - 3));
-  return ending == "mem" || ending == "tkt";
-}
-
 }  // namespace
 
 void savePortfolio(Session& session) {

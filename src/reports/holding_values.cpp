@@ -42,6 +42,17 @@ HoldingValues computeHoldingValues(const Position& holding) {
   return v;
 }
 
+SaleValues computeSaleValues(const Position& sale) {
+  SaleValues v;
+  v.purchaseValue = purchaseValueOf(sale);
+  v.proceeds = single(static_cast<double>(sale.quantity) * wide(sale.currentQuote) -
+                      wide(sale.saleExpenses));
+  double gain = wide(v.proceeds) - wide(v.purchaseValue) + wide(sale.income);
+  v.gain = single(gain);
+  v.gainPercent = percentOf(gain, v.purchaseValue);
+  return v;
+}
+
 Valuation revaluePortfolio(Portfolio& portfolio) {
   Valuation valuation;
   portfolio.marketValue = 0;

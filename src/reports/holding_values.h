@@ -31,6 +31,16 @@ struct HoldingValues {
 
 HoldingValues computeHoldingValues(const Position& holding);
 
+// One closed sale of the transactions file.
+struct SaleValues {
+  float purchaseValue = 0;           // quantity * buyPrice + buyExpenses
+  float proceeds = 0;                // quantity * sale price - saleExpenses
+  float gain = 0;                    // proceeds - purchaseValue + income
+  std::optional<float> gainPercent;  // none when the purchase value is 0
+};
+// The actual proceeds of the sale: no selling-cost factor, unlike the valuation.
+SaleValues computeSaleValues(const Position& sale);
+
 // What a holding (or a sale) cost: quantity * buyPrice + buyExpenses.
 float purchaseValueOf(const Position& holding);
 // amount as a percentage of base; none when base is 0.

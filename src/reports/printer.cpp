@@ -171,30 +171,6 @@ Outcome deliverToCommand(Console& console, const std::string& command, std::stri
   return {true, fitted(cp("Depotauszug gesendet an |"_cp) + shown(command, STATUS_WIDTH - 25))};
 }
 
-std::string statementFileName(const CalendarDate& date, int attempt) {
-  char name[64];
-  if (attempt > 1) {
-    std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d-%d.pdf", date.year, date.month,
-                  date.day, attempt);
-  } else {
-    std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d.pdf", date.year, date.month,
-                  date.day);
-  }
-  return name;
-}
-
-// Claims the first free name of the day; an existing file is never touched.
-int createStatementFile(const CalendarDate& date, std::string& name) {
-  for (int attempt = 1; attempt < 10000; ++attempt) {
-    name = statementFileName(date, attempt);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST)
-      return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 // The printer that `lpstat -d` names as the default, if there is one.
 std::optional<std::string> defaultPrinter() {
   const CommandResult result =
@@ -250,6 +226,29 @@ Outcome deliverAsPdf(Session& session, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string statementFileName(const CalendarDate& date, int attempt) {
+  char name[64];
+  if (attempt > 1) {
+    std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d-%d.pdf", date.year, date.month,
+                  date.day, attempt);
+  } else {
+    std::snprintf(name, sizeof name, "Depotauszug-%04d-%02d-%02d.pdf", date.year, date.month,
+                  date.day);
+  }
+  return name;
+}
+
+int createStatementFile(const CalendarDate& date, std::string& name) {
+  for (int attempt = 1; attempt < 10000; ++attempt) {
+    name = statementFileName(date, attempt);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST)
+      return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
 
 void deliverToPrinter(Session& session, std::string_view printerBytes) {
   const auto& destination = session.printerDestination;

@@ -1,6 +1,7 @@
 #pragma once
 // The printer: where the statement's raw printer bytes go on this machine.
 
+#include <string>
 #include <string_view>
 
 #include "app/session.h"
@@ -11,5 +12,12 @@ namespace depot {
 // user on row 23 where it went, or why it could not be printed; a failure never ends the
 // program. Waits for a key before it returns.
 void deliverToPrinter(Session& session, std::string_view printerBytes);
+
+// The statement's PDF file name of a day: "Depotauszug-2026-12-21.pdf", from the second
+// attempt on with "-2", "-3" and so on.
+std::string statementFileName(const CalendarDate& date, int attempt);
+// Claims the first free name of the day in the working directory (created exclusively, so an
+// existing file is never touched); returns the open descriptor, or -1 with errno set.
+int createStatementFile(const CalendarDate& date, std::string& name);
 
 }  // namespace depot

@@ -24,26 +24,6 @@ void drawTable(Console& console) {
                    {73, "%"}});
 }
 
-struct SaleValues {
-  float purchaseValue;
-  float proceeds;
-  float gain;
-  std::optional<float> gainPercent;  // none when the purchase value is 0
-};
-
-// The actual proceeds of the sale: no selling-cost factor, unlike the valuation.
-SaleValues computeSaleValues(const Position& sale) {
-  auto wide = [](float value) { return static_cast<double>(value); };
-  SaleValues v{};
-  v.purchaseValue = purchaseValueOf(sale);
-  v.proceeds = static_cast<float>(static_cast<double>(sale.quantity) * wide(sale.currentQuote) -
-                                  wide(sale.saleExpenses));
-  double gain = wide(v.proceeds) - wide(v.purchaseValue) + wide(sale.income);
-  v.gain = static_cast<float>(gain);
-  v.gainPercent = percentOf(gain, v.purchaseValue);
-  return v;
-}
-
 void showSaleRow(Console& console, int row, const Position& sale) {
   SaleValues values = computeSaleValues(sale);
   console.setColor(14, 0);

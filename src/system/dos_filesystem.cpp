@@ -596,3 +596,16 @@ bool fileExists(std::string_view dosPath) {
 }
 
 }  // namespace depot
+
+namespace depot {
+
+std::string dosPathForArgument(std::string_view argument) {
+  std::string path = cp437::fromUtf8(argument);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  if (!path.empty() && path.front() == '\\')
+    return currentDrive() + ":" + path;
+  const std::string directory = currentDirectory();
+  return currentDrive() + ":\\" + directory + (directory.empty() ? "" : "\\") + path;
+}
+
+}  // namespace depot

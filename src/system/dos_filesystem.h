@@ -112,3 +112,12 @@ bool pathExists(const std::string& posixPath);
 void removeIfPresent(const std::string& posixPath);
 
 }  // namespace depot
+
+namespace depot {
+
+// A path as the shell hands it over (UTF-8, "/" separators, relative to the working directory or
+// absolute) as the absolute DOS path the chooser would give for it ("C:\HOME\ANNA\konto.dpt" in
+// the case typed; resolvePath finds the file whatever its case).
+std::string dosPathForArgument(std::string_view argument);
+
+}  // namespace depot

@@ -1,0 +1,116 @@
+#include "app/command_line.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "system/dos_filesystem.h"
+
+namespace depot {
+
+namespace {
+
+constexpr const char* DESCRIPTION =
+    "A share-portfolio manager for the text terminal, in German.\n"
+    "Without a command it starts the screen program in a terminal of at least 80x25\n"
+    "characters, with PORTFOLIO loaded after the title screens; the commands read and\n"
+    "update a portfolio's files without a terminal.";
+
+constexpr const char* ENVIRONMENT =
+    "Environment:\n"
+    "  DEPOT_PRINTER  where the statement goes: a file or device path, or |command\n"
+    "  NO_COLOR       if set and not empty, the screen is shown without colours\n";
+
+const std::map<std::string, ReadoutFormat> FORMATS{
+    {"table", ReadoutFormat::TABLE}, {"csv", ReadoutFormat::CSV}, {"json", ReadoutFormat::JSON}};
+
+int writeHelp(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      std::cerr << "depot: cannot write to standard output: "
+                << std::strerror(n < 0 ? errno : EIO) << '\n';
+      return 1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+void addFormatOption(CLI::App& command, std::string& format) {
+  command.add_option("-f,--format", format, "table (the default), csv or json")
+      ->check(CLI::IsMember({"table", "csv", "json"}));
+}
+
+}  // namespace
+
+int runCommandLine(int argc, const char* const* argv, const ScreenProgram& screenProgram) {
+  CLI::App app(DESCRIPTION, "depot");
+  app.footer(ENVIRONMENT);
+  app.set_version_flag("--version", "depot " DEPOT_VERSION, "Print the version and exit");
+  app.require_subcommand(0, 1);
+
+  std::string portfolio, quotesFile, format = "table", output;
+  bool raw = false, dryRun = false;
+  app.add_option("PORTFOLIO", portfolio, "The portfolio (.dpt) to open in the screen program");
+
+  CLI::App* show = app.add_subcommand(
+      "show", "The holdings with what \"Neu berechnen\" computes, and the balance");
+  show->add_option("PORTFOLIO", portfolio, "The portfolio's holdings file (.dpt)")->required();
+  addFormatOption(*show, format);
+
+  CLI::App* sales = app.add_subcommand(
+      "sales", "The closed sales of the transactions file, with the \"Transaktionen\" figures");
+  sales->add_option("PORTFOLIO", portfolio, "The portfolio's holdings file (.dpt)")->required();
+  addFormatOption(*sales, format);
+
+  CLI::App* statement = app.add_subcommand(
+      "statement", "The printed statement as \"Drucken\" makes it, as a PDF file");
+  statement->add_option("PORTFOLIO", portfolio, "The portfolio's holdings file (.dpt)")
+      ->required();
+  statement->add_option("-o,--output", output,
+                        "The file to write (default: Depotauszug-YYYY-MM-DD.pdf, or with --raw "
+                        "standard output)");
+  statement->add_flag("--raw", raw, "The printer's bytes (CP437 with ESC/P codes), not a PDF");
+
+  CLI::App* quotes = app.add_subcommand(
+      "quotes", "New quotes from a file (name and quote a row), saved as \"Speichern\" saves");
+  quotes->add_option("PORTFOLIO", portfolio, "The portfolio's holdings file (.dpt)")->required();
+  quotes->add_option("QUOTES", quotesFile, "The quotes (CSV; - for standard input)")->required();
+  quotes->add_flag("-n,--dry-run", dryRun, "Show the changes and write nothing");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    // After a command's name, that command's help.
+    return writeHelp(app.help());
+  } catch (const CLI::CallForAllHelp&) {
+    return writeHelp(app.help("", CLI::AppFormatMode::All));
+  } catch (const CLI::CallForVersion& version) {
+    return writeHelp(std::string(version.what()) + "\n");
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "depot: " << error.what() << " (see depot --help)\n";
+    return 2;
+  }
+
+  if (show->parsed())
+    return showCommand(portfolio, FORMATS.at(format));
+  if (sales->parsed())
+    return salesCommand(portfolio, FORMATS.at(format));
+  if (statement->parsed())
+    return statementCommand(portfolio, output, raw);
+  if (quotes->parsed())
+    return quotesCommand(portfolio, quotesFile, dryRun);
+  return screenProgram(portfolio.empty() ? std::nullopt
+                                         : std::optional<std::string>(dosPathForArgument(portfolio)));
+}
+
+}  // namespace depot

@@ -1,0 +1,258 @@
+// The subcommands: the portfolio's files read and updated with the code the screens use, with
+// no terminal, so that they run from cron and in pipes.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/session.h"
+#include "console/cp437.h"
+#include "portfolio/portfolio_files.h"
+#include "portfolio/quotes_file.h"
+#include "reports/escp_interpreter.h"
+#include "reports/pdf_renderer.h"
+#include "reports/printer.h"
+#include "reports/readout.h"
+#include "reports/statement.h"
+#include "system/clock.h"
+#include "system/dos_filesystem.h"
+
+namespace depot {
+
+namespace {
+
+// A quotes file of a few hundred holdings takes some kilobytes; anything near this is not one.
+constexpr std::size_t QUOTES_FILE_LIMIT = 1 << 20;
+// CP437's arrow, shown as "→".
+constexpr std::string_view ARROW = "\x1a";
+
+void complain(std::string_view utf8Message) {
+  std::cerr << "depot: " << utf8Message << '\n' << std::flush;
+}
+
+// Writes everything to the descriptor; 0 or the errno of the failure.
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return n < 0 ? errno : EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int writeToStandardOutput(std::string_view utf8) {
+  if (const int error = writeAll(STDOUT_FILENO, utf8); error != 0) {
+    complain(std::string("cannot write to standard output: ") + std::strerror(error));
+    return 1;
+  }
+  return 0;
+}
+
+// The portfolio named on the command line, loaded as "Laden" loads it; none, with the reason on
+// standard error, when it cannot be.
+std::optional<Portfolio> loadNamed(std::string_view argument) {
+  const std::string path = dosPathForArgument(argument);
+  const std::string shown(argument);
+  if (!fileExists(path)) {
+    complain(shown + ": no such portfolio file");
+    return std::nullopt;
+  }
+  Portfolio portfolio;
+  try {
+    if (const auto refused = loadPortfolioFiles(portfolio, path)) {
+      complain(shown + ": " + cp437::toUtf8(*refused));
+      return std::nullopt;
+    }
+  } catch (const std::exception& failure) {
+    complain(shown + ": cannot be loaded: " + failure.what());
+    return std::nullopt;
+  }
+  return portfolio;
+}
+
+std::vector<Position> salesOf(const Portfolio& portfolio) {
+  std::vector<Position> sales;
+  const std::string path = companionPath(portfolio.fileName, "tkt");
+  if (!fileExists(path))
+    return sales;  // no sale yet
+  const std::string bytes = readWholeFile(path);
+  for (std::size_t at = 0; at + POSITION_SIZE <= bytes.size(); at += POSITION_SIZE) {
+    PositionBytes record{};
+    std::memcpy(record.data(), bytes.data() + at, POSITION_SIZE);
+    sales.push_back(decodePosition(record));
+  }
+  return sales;
+}
+
+// An output file named by the user: replaced when it is a regular file, never through a
+// symbolic link, never a device or FIFO that might block.
+int writeOutputFile(const std::string& path, std::string_view bytes) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    complain(path + ": not a regular file; nothing written");
+    return 1;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int error = fd < 0 ? errno : writeAll(fd, bytes);
+  if (fd >= 0 && ::close(fd) != 0 && error == 0)
+    error = errno;
+  if (error != 0) {
+    complain(path + ": " + std::strerror(error));
+    return 1;
+  }
+  return 0;
+}
+
+std::optional<std::string> readQuotesBytes(const std::string& name) {
+  const int fd = name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    complain(name + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[65536];
+  int error = 0;
+  while (bytes.size() <= QUOTES_FILE_LIMIT) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      error = errno;
+    if (n <= 0)
+      break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (fd != STDIN_FILENO)
+    ::close(fd);
+  if (error != 0) {
+    complain(name + ": " + std::strerror(error));
+    return std::nullopt;
+  }
+  if (bytes.size() > QUOTES_FILE_LIMIT) {
+    complain(name + ": larger than 1 MiB, not a file of quotes");
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::string amountText(float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+  return text;
+}
+
+}  // namespace
+
+int showCommand(std::string_view portfolio, ReadoutFormat format) {
+  std::optional<Portfolio> loaded = loadNamed(portfolio);
+  if (!loaded)
+    return 1;
+  return writeToStandardOutput(writeValuation(*loaded, format));
+}
+
+int salesCommand(std::string_view portfolio, ReadoutFormat format) {
+  const std::optional<Portfolio> loaded = loadNamed(portfolio);
+  if (!loaded)
+    return 1;
+  std::vector<Position> sales;
+  try {
+    sales = salesOf(*loaded);
+  } catch (const std::exception& failure) {
+    complain(std::string(portfolio) + ": the transactions file cannot be read: " + failure.what());
+    return 1;
+  }
+  return writeToStandardOutput(writeSales(sales, format));
+}
+
+int statementCommand(std::string_view portfolio, const std::string& outputFile, bool raw) {
+  std::optional<Portfolio> loaded = loadNamed(portfolio);
+  if (!loaded)
+    return 1;
+  if (loaded->holdingCount == 0) {
+    complain(std::string(portfolio) + ": no holdings, nothing to print");
+    return 1;
+  }
+  const CalendarDate today = systemDate();
+  const std::string printerBytes = buildStatement(*loaded, todayText(today));
+  if (raw) {
+    return outputFile.empty() ? writeToStandardOutput(printerBytes)
+                              : writeOutputFile(outputFile, printerBytes);
+  }
+  std::string pdf;
+  try {
+    pdf = renderPdf(escp::interpret(printerBytes), paperSizeFromEnvironment());
+  } catch (const std::exception& failure) {
+    complain(std::string("the statement cannot be made: ") + failure.what());
+    return 1;
+  }
+  if (!outputFile.empty())
+    return writeOutputFile(outputFile, pdf);
+  std::string name;
+  const int fd = createStatementFile(today, name);
+  int error = fd < 0 ? errno : writeAll(fd, pdf);
+  if (fd >= 0 && ::close(fd) != 0 && error == 0)
+    error = errno;
+  if (error != 0) {
+    if (fd >= 0)
+      ::unlink(name.c_str());
+    complain("the statement cannot be saved: " + std::string(std::strerror(error)));
+    return 1;
+  }
+  // The name the day's statement got, for a script to pass on (to lp, say).
+  return writeToStandardOutput(name + "\n");
+}
+
+int quotesCommand(std::string_view portfolio, const std::string& quotesFile, bool dryRun) {
+  std::optional<Portfolio> loaded = loadNamed(portfolio);
+  if (!loaded)
+    return 1;
+  if (clashesWithCompanion(loaded->fileName)) {
+    complain(std::string(portfolio) + ": a portfolio's name must not end in mem or tkt");
+    return 1;
+  }
+  const std::optional<std::string> bytes = readQuotesBytes(quotesFile);
+  if (!bytes)
+    return 1;
+  const QuoteImport import = importQuotes(*loaded, readQuotesFile(*bytes));
+  if (import.problems.empty() && import.changes.empty()) {
+    complain(quotesFile + ": no quotes in it; nothing was changed");
+    return 1;
+  }
+  if (!import.problems.empty()) {
+    for (const QuoteProblem& problem : import.problems)
+      complain(quotesFile + ": " + cp437::toUtf8(problem.message));
+    complain("nothing was changed");
+    return 1;
+  }
+  if (dryRun) {
+    std::string report;
+    for (const QuoteChange& change : import.changes) {
+      report += change.name + ": " + amountText(change.oldQuote) + " " + std::string(ARROW) +
+                " " + amountText(change.newQuote) + ", stop-loss " +
+                amountText(change.oldStopLoss) + " " + std::string(ARROW) + " " +
+                amountText(change.newStopLoss) + "\n";
+    }
+    return writeToStandardOutput(cp437::toUtf8(report));
+  }
+  try {
+    writePortfolioFiles(*loaded, loaded->fileName, todayText(systemDate()));
+  } catch (const std::exception& failure) {
+    complain(std::string(portfolio) + ": cannot be saved: " + failure.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace depot

@@ -1,0 +1,56 @@
+#pragma once
+// The portfolio read out for scripts and pipes: the figures of the valuation screen and of the
+// transactions view, without a screen, as an aligned table, CSV or JSON (UTF-8 text).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "portfolio/portfolio.h"
+
+namespace depot {
+
+enum class ReadoutFormat { TABLE, CSV, JSON };
+
+// One value of a read-out: a text (CP437), a number already written with its decimals, or
+// nothing (a percentage without a base).
+struct ReadoutCell {
+  enum class Kind { TEXT, NUMBER, NONE };
+  Kind kind = Kind::NONE;
+  std::string text;
+};
+
+struct ReadoutColumn {
+  std::string key;      // for CSV headers and JSON names
+  std::string heading;  // for the table (CP437)
+};
+
+struct ReadoutTable {
+  std::vector<ReadoutColumn> columns;
+  std::vector<std::vector<ReadoutCell>> rows;
+};
+
+// The holdings with what "Neu berechnen" computes for each. Revalues the portfolio as that screen
+// does (marketValue and gainLoss are stored in it).
+ReadoutTable holdingsReadout(Portfolio& portfolio);
+// The balance after holdingsReadout: one row per line of the balance window, its current value
+// and its change since the baseline.
+ReadoutTable balanceReadout(const Portfolio& portfolio);
+// The closed sales (records of the transactions file) with the transactions view's figures and
+// the months each was held.
+ReadoutTable salesReadout(const std::vector<Position>& sales);
+
+// `show`: the holdings, then the balance. JSON is one object {"holdings": [...], "balance":
+// {..., "change": {"since": date, ...}}}; CSV and the table give the balance as a second table
+// after an empty line.
+std::string writeValuation(Portfolio& portfolio, ReadoutFormat format);
+// `sales`: the closed sales; JSON is one object {"sales": [...]}.
+std::string writeSales(const std::vector<Position>& sales, ReadoutFormat format);
+
+// The pieces, for other read-outs.
+std::string tableText(const ReadoutTable& table);
+std::string csvText(const ReadoutTable& table);
+std::string jsonArray(const ReadoutTable& table);
+
+}  // namespace depot
