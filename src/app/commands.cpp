@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/session.h"
 #include "console/cp437.h"
+#include "console/number_format.h"
 #include "portfolio/portfolio_files.h"
 #include "portfolio/quotes_file.h"
 #include "reports/escp_interpreter.h"
@@ -147,9 +148,10 @@ std::optional<std::string> readQuotesBytes(const std::string& name) {
   return bytes;
 }
 
+// As the screens round.
 std::string amountText(float value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+  std::string text = formatNumber("###########.##", value);
+  text.erase(0, text.find_first_not_of(' '));
   return text;
 }
 
@@ -239,12 +241,13 @@ int quotesCommand(std::string_view portfolio, const std::string& quotesFile, boo
   if (dryRun) {
     std::string report;
     for (const QuoteChange& change : import.changes) {
-      report += change.name + ": " + amountText(change.oldQuote) + " " + std::string(ARROW) +
-                " " + amountText(change.newQuote) + ", stop-loss " +
-                amountText(change.oldStopLoss) + " " + std::string(ARROW) + " " +
-                amountText(change.newStopLoss) + "\n";
+      const std::string line = change.name + ": " + amountText(change.oldQuote) + " " +
+                               std::string(ARROW) + " " + amountText(change.newQuote) +
+                               ", stop-loss " + amountText(change.oldStopLoss) + " " +
+                               std::string(ARROW) + " " + amountText(change.newStopLoss);
+      report += cp437::toUtf8(line) + "\n";
     }
-    return writeToStandardOutput(cp437::toUtf8(report));
+    return writeToStandardOutput(report);
   }
   try {
     writePortfolioFiles(*loaded, loaded->fileName, todayText(systemDate()));

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "console/cp437.h"
+#include "console/number_format.h"
 #include "portfolio/holding_period.h"
 #include "reports/holding_values.h"
 #include "strings/string_helpers.h"
@@ -28,13 +29,19 @@ ReadoutCell field(const TextField<N>& value) {
   return text(trimRight(shown));
 }
 
-// A value that cannot be written as a number (not finite) is left out, as JSON has no form
-// for it.
+// Rounded as the screens round (half away from zero), so that a read-out and a screen never
+// differ in the last digit. A value that cannot be written as a number (not finite) is left
+// out, as JSON has no form for it; one too large for the mask is written in full.
 ReadoutCell number(std::optional<double> value, int decimals = 2) {
   if (!value || !std::isfinite(*value))
     return {};
-  char written[64];
-  std::snprintf(written, sizeof written, "%.*f", decimals, *value);
+  std::string written = formatNumber(decimals == 0 ? "###########" : "###########.##", *value);
+  if (written.find(OVERFLOW_MARK) != std::string::npos) {
+    char full[400];
+    std::snprintf(full, sizeof full, "%.*f", decimals, *value);
+    written = full;
+  }
+  written.erase(0, written.find_first_not_of(' '));
   return {Kind::NUMBER, written};
 }
 
@@ -239,8 +246,13 @@ std::string writeValuation(Portfolio& portfolio, ReadoutFormat format) {
   switch (format) {
     case ReadoutFormat::TABLE:
       return tableText(holdings) + "\n" + tableText(balance);
-    case ReadoutFormat::CSV:
-      return csvText(holdings) + "\r\n" + csvText(balance);
+    case ReadoutFormat::CSV: {
+      // Scripts find the balance's lines by their names, not by the screen's labels.
+      ReadoutTable named = balance;
+      for (std::size_t line = 0; line < BALANCE_LINES; ++line)
+        named.rows[line][0] = text(BALANCE_KEYS[line]);
+      return csvText(holdings) + "\r\n" + csvText(named);
+    }
     case ReadoutFormat::JSON:
       break;
   }

@@ -1,0 +1,382 @@
+// The subcommands through the real binary, on fixture portfolios, against what the screens show
+// for the same portfolio on the memory console: "Neu berechnen" for show, "Transaktionen" for
+// sales, "Neue Kurse" for quotes, "Drucken" for statement.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "e2e/e2e_support.h"
+#include "operations/operations.h"
+#include "portfolio/portfolio_files.h"
+#include "reports/reports.h"
+#include "support/recording_backend.h"
+#include "support/test_session.h"
+#include "system/dos_filesystem.h"
+
+namespace depot::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DepotRun {
+  int status = -1;  // the exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the binary in `directory` with the arguments, `input` on its standard input, and no
+// terminal anywhere.
+DepotRun runDepot(const std::string& directory, const std::vector<std::string>& args,
+             const std::string& input = "") {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+    throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+      close(fd);
+    setsid();  // no controlling terminal
+    if (chdir(directory.c_str()) != 0)
+      _exit(126);
+    std::vector<char*> argv{const_cast<char*>(depotBinary())};
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  if (!input.empty() && write(in[1], input.data(), input.size()) < 0)
+    ADD_FAILURE() << "input not written";
+  close(in[1]);
+  DepotRun run;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open = 2;
+  while (open > 0 && poll(fds, 2, 20000) > 0) {
+    for (pollfd& fd : fds) {
+      if (fd.fd < 0 || (fd.revents & (POLLIN | POLLHUP)) == 0)
+        continue;
+      char buffer[4096];
+      const ssize_t n = read(fd.fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fd.fd);
+        fd.fd = -1;
+        --open;
+      } else {
+        (&fd == &fds[0] ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+std::string record(std::string_view name, std::string_view buyDate, int quantity, float buyPrice,
+                   float expenses, float previous, float current, float income, float target,
+                   float stopLoss, std::string_view saleDate = "", float saleExpenses = 0) {
+  Position p;
+  setField(p.name, cp437::fromUtf8(name));
+  setField(p.buyDate, buyDate);
+  setField(p.saleDate, saleDate);
+  p.quantity = static_cast<std::int16_t>(quantity);
+  p.buyPrice = buyPrice;
+  p.buyExpenses = expenses;
+  p.previousQuote = previous;
+  p.currentQuote = current;
+  p.income = income;
+  p.targetPrice = target;
+  p.stopLoss = stopLoss;
+  p.saleExpenses = saleExpenses;
+  const PositionBytes bytes = encodePosition(p);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Three holdings: one plain, one at its stop-loss with income, one past its target; a balance
+// with a baseline; two closed sales, a gain and a loss.
+struct Fixture {
+  TempDir dir;
+  std::string holdings =
+      record("Siemens", "01.02.93", 10, 500, 25, 500, 551, 0, 600, 445) +
+      record("Bayer München", "15.03.92", 20, 120.5f, 12, 130, 118, 30, 200, 118) +
+      record("BASF", "01.06.93", 5, 200, 10, 210, 231, 0, 220, 178);
+  std::string balances = " 2500          10000         7000         -500          01.12.93\r\n";
+  std::string sales = record("Daimler", "01.02.92", 4, 600, 8, 600, 700, 12, 0, 534, "10.11.93", 7) +
+                      record("VW", "05.05.93", 10, 300, 15, 300, 281, 0, 0, 267, "01.10.93", 5);
+
+  Fixture() {
+    writeFile(dir.file("Depot.dpt"), holdings);
+    writeFile(dir.file("Depot.mem"), balances);
+    writeFile(dir.file("Depot.tkt"), sales);
+  }
+  std::string dosPath() const { return dosPathForArgument(dir.file("Depot.dpt").string()); }
+  // Every file of the directory with its bytes, to show that nothing was written.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      all[entry.path().filename().string()] = readFile(entry.path());
+    return all;
+  }
+};
+
+// The rows of a read-out, each a map from the column's key to its text, in every format.
+using Row = std::map<std::string, std::string>;
+
+std::vector<std::string> splitOn(const std::string& text, const std::regex& separator) {
+  std::vector<std::string> parts;
+  std::sregex_token_iterator it(text.begin(), text.end(), separator, -1), end;
+  for (; it != end; ++it)
+    parts.push_back(*it);
+  return parts;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A CSV section (the fixture has no quoted fields) or an aligned table: a header line, then rows
+// up to an empty line. The table's headings stand for the keys, in the same order.
+std::vector<Row> parseSection(const std::vector<std::string>& lines, std::size_t& at,
+                              const std::regex& separator,
+                              const std::vector<std::string>& keys = {}) {
+  std::vector<Row> rows;
+  std::vector<std::string> header = splitOn(lines.at(at++), separator);
+  if (!keys.empty()) {
+    EXPECT_EQ(header.size(), keys.size()) << lines[at - 1];
+    header = keys;
+  }
+  for (; at < lines.size() && !lines[at].empty(); ++at) {
+    const std::vector<std::string> cells = splitOn(lines[at], separator);
+    Row row;
+    for (std::size_t c = 0; c < header.size(); ++c)
+      row[header[c]] = c < cells.size() ? cells[c] : "";
+    rows.push_back(row);
+  }
+  ++at;
+  return rows;
+}
+
+// The objects of a JSON array as this program writes them: one object a line.
+std::vector<Row> parseJsonObjects(const std::string& text, const std::string& key) {
+  std::vector<Row> rows;
+  const std::size_t start = text.find("\"" + key + "\": [");
+  const std::size_t end = text.find("]", start);
+  EXPECT_NE(start, std::string::npos) << text;
+  const std::regex pair("\"([A-Za-z]+)\": (\"[^\"]*\"|[-0-9.]+|null)");
+  for (const std::string& line : linesOf(text.substr(start, end - start))) {
+    if (line.find('{') == std::string::npos)
+      continue;
+    Row row;
+    for (std::sregex_iterator it(line.begin(), line.end(), pair), stop; it != stop; ++it) {
+      std::string value = (*it)[2];
+      if (value.front() == '"')
+        value = value.substr(1, value.size() - 2);
+      row[(*it)[1]] = value;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+double number(const std::string& text) {
+  return std::stod(text);
+}
+
+// A figure of the read-out against the screen's cell, which shows it with fewer decimals.
+void expectSameFigure(const std::string& readout, const std::string& screenCell, double step,
+                      const std::string& what) {
+  ASSERT_FALSE(readout.empty()) << what;
+  EXPECT_NEAR(number(readout), number(screenCell), step / 2 + 1e-6)
+      << what << ": read-out " << readout << ", screen \"" << screenCell << "\"";
+}
+
+const std::vector<std::string> HOLDING_KEYS{
+    "name",       "buyDate", "quantity",    "buyPrice", "buyExpenses", "currentQuote", "previousQuote",
+    "income",     "marketValue", "gain",    "gainPercent", "stopLoss", "targetPrice",  "marks"};
+const std::vector<std::string> SALE_KEYS{"name",   "buyDate", "saleDate",    "quantity",
+                                         "purchaseValue", "proceeds", "income", "gain",
+                                         "gainPercent",   "monthsHeld"};
+const std::vector<std::string> BALANCE_KEYS{"paidInCapital", "marketValue", "cash",
+                                            "depotValue",    "gainLoss",    "gainPercent"};
+
+struct ShowReadout {
+  std::vector<Row> holdings;
+  std::vector<std::string> current, change;  // in the order of the balance window
+};
+
+ShowReadout parseShow(const std::string& output, const std::string& format) {
+  ShowReadout readout;
+  if (format == "json") {
+    readout.holdings = parseJsonObjects(output, "holdings");
+    const std::size_t balance = output.find("\"balance\"");
+    const std::size_t change = output.find("\"change\"", balance);
+    for (const std::string& key : BALANCE_KEYS) {
+      const std::regex value("\"" + key + "\": ([-0-9.]+|null)");
+      std::smatch m;
+      const std::string before = output.substr(balance, change - balance);
+      const std::string after = output.substr(change);
+      readout.current.push_back(std::regex_search(before, m, value) ? m[1].str() : "?");
+      readout.change.push_back(std::regex_search(after, m, value) ? m[1].str() : "?");
+    }
+    return readout;
+  }
+  const std::vector<std::string> lines = linesOf(output);
+  const std::regex separator(format == "csv" ? "," : " {2,}");
+  std::size_t at = 0;
+  readout.holdings =
+      parseSection(lines, at, separator, format == "csv" ? std::vector<std::string>{} : HOLDING_KEYS);
+  for (const Row& line :
+       parseSection(lines, at, separator, {"item", "current", "change"})) {
+    readout.current.push_back(line.at("current"));
+    readout.change.push_back(line.at("change"));
+  }
+  return readout;
+}
+
+std::string trimmed(const std::string& cp437Text) {
+  const std::string utf8 = cp437::toUtf8(cp437Text);
+  const auto first = utf8.find_first_not_of(' ');
+  const auto last = utf8.find_last_not_of(' ');
+  return first == std::string::npos ? "" : utf8.substr(first, last - first + 1);
+}
+
+TEST(CommandLineShow, EveryFormatCarriesTheFiguresOfTheValuationScreen) {
+  Fixture fixture;
+  // The screen: "Neu berechnen" on the memory console, every screen kept.
+  testing::ScreenLogBackend screen;
+  Console console(screen);
+  console.initConsole();
+  Portfolio portfolio;
+  Session session{console, portfolio};
+  ASSERT_FALSE(loadPortfolioFiles(portfolio, fixture.dosPath()).has_value());
+  for (int i = 0; i < 3; ++i)
+    screen.key(' ');
+  showValuation(session);
+  ASSERT_GE(screen.screens.size(), 3u);
+  const ScreenCells& table = screen.screens[0];
+  const ScreenCells* balance = nullptr;
+  const ScreenCells* change = nullptr;
+  for (const ScreenCells& cells : screen.screens) {
+    if (testing::textOf(cells, 7).find("Depotbilanz:") != std::string::npos)
+      balance = &cells;
+    if (testing::textOf(cells, 7).find("nderung seit Berechnung am 01.12.93") != std::string::npos)
+      change = &cells;
+  }
+  ASSERT_NE(balance, nullptr);
+  ASSERT_NE(change, nullptr);
+
+  for (const std::string format : {"table", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    const std::map<std::string, std::string> before = fixture.files();
+    const DepotRun run = runDepot(fixture.dir.path(), {"show", "depot.dpt", "--format", format});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(fixture.files(), before) << "show wrote to the portfolio's files";
+    const ShowReadout readout = parseShow(run.out, format);
+    ASSERT_EQ(readout.holdings.size(), 3u) << run.out;
+    for (int k = 0; k < 3; ++k) {
+      const Row& row = readout.holdings[static_cast<std::size_t>(k)];
+      const int r = 8 + k;
+      const auto cell = [&](int col, int width) { return trimmed(testing::textOf(table, r, col, width)); };
+      EXPECT_EQ(row.at("name"), cell(3, 15));
+      // The marks follow the name on the screen; the second stands on the frame's line.
+      const std::string second = cell(19, 1) == "?" ? "?" : "";
+      EXPECT_EQ(row.at("marks"), cell(18, 1) + second) << row.at("name");
+      EXPECT_EQ(row.at("quantity"), cell(21, 3));
+      expectSameFigure(row.at("buyPrice"), cell(27, 7), 0.1, "Kaufkurs");
+      EXPECT_EQ(row.at("buyDate"), cell(37, 8));
+      expectSameFigure(row.at("currentQuote"), cell(47, 7), 0.1, "Akt.Kurs");
+      expectSameFigure(row.at("income"), cell(57, 6), 0.1, "Divid.");
+      expectSameFigure(row.at("gain"), cell(65, 8), 0.01, "Gewinn");
+      expectSameFigure(row.at("gainPercent"), cell(75, 4), 1, "%");
+    }
+    // The figures the screen does not show, against the file: what the valuation used.
+    EXPECT_EQ(readout.holdings[1].at("previousQuote"), "130.00");
+    EXPECT_EQ(readout.holdings[1].at("stopLoss"), "118.00");
+    EXPECT_EQ(readout.holdings[0].at("marketValue"), "5427.35");  // 10 * 551 * 0.985
+    for (std::size_t line = 0; line < 6; ++line) {
+      const int r = 9 + static_cast<int>(line);
+      expectSameFigure(readout.current[line], trimmed(testing::textOf(*balance, r, 45, 11)), 0.01,
+                       "Depotbilanz " + BALANCE_KEYS[line]);
+      expectSameFigure(readout.change[line], trimmed(testing::textOf(*change, r, 45, 11)), 0.01,
+                       "Änderung " + BALANCE_KEYS[line]);
+    }
+  }
+}
+
+TEST(CommandLineSales, EveryFormatCarriesTheFiguresOfTheTransactionsView) {
+  Fixture fixture;
+  testing::TestSession screen;
+  ASSERT_FALSE(loadPortfolioFiles(screen.portfolio, fixture.dosPath()).has_value());
+  screen.keys.key(' ');
+  showTransactions(screen.session);
+
+  for (const std::string format : {"table", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    const DepotRun run = runDepot(fixture.dir.path(), {"sales", "Depot.dpt", "-f", format});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<Row> rows;
+    if (format == "json") {
+      rows = parseJsonObjects(run.out, "sales");
+    } else {
+      const std::vector<std::string> lines = linesOf(run.out);
+      std::size_t at = 0;
+      rows = parseSection(lines, at, std::regex(format == "csv" ? "," : " {2,}"),
+                          format == "csv" ? std::vector<std::string>{} : SALE_KEYS);
+    }
+    ASSERT_EQ(rows.size(), 2u) << run.out;
+    for (int k = 0; k < 2; ++k) {
+      const Row& row = rows[static_cast<std::size_t>(k)];
+      const int r = 8 + k;
+      const auto cell = [&](int col, int width) { return trimmed(screen.textAt(r, col, width)); };
+      EXPECT_EQ(row.at("name"), cell(7, 15));
+      EXPECT_EQ(row.at("quantity"), cell(25, 3));
+      expectSameFigure(row.at("purchaseValue"), cell(31, 8), 0.01, "Kaufwert");
+      expectSameFigure(row.at("proceeds"), cell(42, 8), 0.01, "Verkauf");
+      expectSameFigure(row.at("income"), cell(53, 6), 0.01, "Divid.");
+      expectSameFigure(row.at("gain"), cell(61, 8), 0.01, "Gewinn");
+      expectSameFigure(row.at("gainPercent"), cell(71, 4), 1, "%");
+    }
+    // The months held as the sale result counts them.
+    EXPECT_EQ(rows[0].at("saleDate"), "10.11.93");
+    EXPECT_EQ(rows[0].at("monthsHeld"), std::to_string(monthsHeld("01.02.92", "10.11.93").total()));
+    EXPECT_EQ(rows[1].at("monthsHeld"), "4");  // 05.05.93 to 01.10.93: the fifth month not full
+  }
+}
+
+TEST(CommandLineSales, APortfolioWithoutSalesGivesTheHeaderAlone) {
+  Fixture fixture;
+  fs::remove(fixture.dir.file("Depot.tkt"));
+  const DepotRun run = runDepot(fixture.dir.path(), {"sales", "Depot.dpt", "--format", "csv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(linesOf(run.out).size(), 1u) << run.out;
+  EXPECT_FALSE(fs::exists(fixture.dir.file("Depot.tkt"))) << "the transactions file was created";
+}
+
+}  // namespace
+}  // namespace depot::e2e
