@@ -10,12 +10,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/session.h"
 #include "console/cp437.h"
 #include "e2e/e2e_support.h"
 #include "operations/operations.h"
@@ -376,6 +378,176 @@ TEST(CommandLineSales, APortfolioWithoutSalesGivesTheHeaderAlone) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(linesOf(run.out).size(), 1u) << run.out;
   EXPECT_FALSE(fs::exists(fixture.dir.file("Depot.tkt"))) << "the transactions file was created";
+}
+
+// What the pair holds after "Neue Kurse" on the screen with these quotes typed, one for each
+// holding in list order, and "Speichern" today.
+std::pair<std::string, std::string> pairAfterQuoteEntry(const Fixture& fixture,
+                                                        const std::vector<std::string>& typed) {
+  testing::TestSession screen;
+  EXPECT_FALSE(loadPortfolioFiles(screen.portfolio, fixture.dosPath()).has_value());
+  for (const std::string& quote : typed)
+    screen.keys.type(quote).enter();
+  screen.keys.key(' ');
+  enterQuotes(screen.session);
+  EXPECT_EQ(screen.keys.keysLeft(), 0u);
+  return {testing::holdingsBytes(screen.portfolio),
+          balancesLine(screen.portfolio, todayText(systemDate()))};
+}
+
+TEST(CommandLineQuotes, AGermanAndAnInternationalFileGiveWhatTheQuoteEntryGives) {
+  const struct {
+    const char* form;
+    std::string file;
+    std::vector<std::string> typed;
+  } cases[] = {
+      {"German spreadsheet, UTF-8 with BOM",
+       "\xEF\xBB\xBFName;Kurs\r\nSiemens;612,50\r\n\"Bayer München\";125,00\r\nBASF;231\r\n",
+       {"612.50", "125", "231"}},
+      {"international, quoted thousands",
+       "name,quote\nBASF,\"1,234.5\"\nSiemens,440.25\n\"Bayer München\",119.5\n",
+       {"440.25", "119.5", "1234.5"}},
+      {"Windows-1252, no header", "Bayer M\xFCnchen;119,5\nBASF;0,5\nSiemens;551\n",
+       {"551", "119.5", "0.5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    Fixture fixture;
+    writeFile(fixture.dir.file("kurse.csv"), c.file);
+    const auto [holdings, balances] = pairAfterQuoteEntry(fixture, c.typed);
+    const DepotRun run = runDepot(fixture.dir.path(), {"quotes", "Depot.dpt", "kurse.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readFile(fixture.dir.file("Depot.dpt")), holdings);
+    EXPECT_EQ(readFile(fixture.dir.file("Depot.mem")), balances);
+    EXPECT_EQ(readFile(fixture.dir.file("Depot.tkt")), fixture.sales);
+  }
+}
+
+TEST(CommandLineQuotes, StandardInputServesAsTheFile) {
+  Fixture fixture;
+  const auto [holdings, balances] = pairAfterQuoteEntry(fixture, {"600", "118", "231"});
+  const DepotRun run =
+      runDepot(fixture.dir.path(), {"quotes", "DEPOT.DPT", "-"}, "Siemens;600\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Only the holding named takes a quote; the others keep both of theirs.
+  const std::string written = readFile(fixture.dir.file("Depot.dpt"));
+  EXPECT_EQ(written.substr(0, POSITION_SIZE), holdings.substr(0, POSITION_SIZE));
+  EXPECT_EQ(written.substr(POSITION_SIZE), fixture.holdings.substr(POSITION_SIZE));
+}
+
+TEST(CommandLineQuotes, AWrongNameOrQuoteWritesNothingAndNamesEveryLine) {
+  Fixture fixture;
+  writeFile(fixture.dir.file("kurse.csv"), "Name;Kurs\nSiemens;612,50\nSiemes;1\nBASF;2,5x\n");
+  const auto before = fixture.files();
+  const DepotRun run = runDepot(fixture.dir.path(), {"quotes", "Depot.dpt", "kurse.csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("kurse.csv: line 3: no holding is named \"Siemes\""), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("kurse.csv: line 4: \"2,5x\" is not a quote"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("line 2"), std::string::npos) << run.err;
+  EXPECT_EQ(fixture.files(), before);
+}
+
+TEST(CommandLineQuotes, DryRunShowsTheChangesAndWritesNothing) {
+  Fixture fixture;
+  writeFile(fixture.dir.file("kurse.csv"), "Siemens;612,50\n\"Bayer München\";125\n");
+  const auto before = fixture.files();
+  const DepotRun run =
+      runDepot(fixture.dir.path(), {"quotes", "Depot.dpt", "kurse.csv", "--dry-run"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // 612.5 * 0.89 raises the stop-loss; 125 * 0.89 is below 118 and leaves it.
+  EXPECT_EQ(run.out,
+            "Siemens: 551.00 → 612.50, stop-loss 445.00 → 545.13\n"
+            "Bayer München: 118.00 → 125.00, stop-loss 118.00 → 118.00\n");
+  EXPECT_EQ(fixture.files(), before);
+}
+
+TEST(CommandLineDamagedInput, IsRefusedByEveryCommandAndNothingIsWritten) {
+  const struct {
+    const char* damage;
+    std::function<void(Fixture&)> apply;
+    std::string message;
+  } cases[] = {
+      {"51 holdings",
+       [](Fixture& f) {
+         std::string many;
+         for (int i = 0; i < 51; ++i)
+           many += record("Aktie " + std::to_string(i), "01.02.93", 1, 10, 0, 10, 10, 0, 20, 8.9f);
+         writeFile(f.dir.file("Depot.dpt"), many);
+       },
+       "mehr als 50 Aktien"},
+      {"no balances file", [](Fixture& f) { fs::remove(f.dir.file("Depot.mem")); },
+       "cannot be loaded"},
+      {"no such portfolio", [](Fixture& f) { fs::remove(f.dir.file("Depot.dpt")); },
+       "no such portfolio file"},
+  };
+  for (const auto& c : cases) {
+    Fixture fixture;
+    c.apply(fixture);
+    writeFile(fixture.dir.file("kurse.csv"), "Siemens;612,50\n");
+    const auto before = fixture.files();
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"show", "Depot.dpt"},
+                                               {"sales", "Depot.dpt"},
+                                               {"statement", "Depot.dpt", "--raw"},
+                                               {"quotes", "Depot.dpt", "kurse.csv"}}) {
+      SCOPED_TRACE(std::string(c.damage) + ", " + args[0]);
+      const DepotRun run = runDepot(fixture.dir.path(), args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+      EXPECT_EQ(fixture.files(), before);
+    }
+  }
+}
+
+TEST(CommandLineStatement, RawIsWhatDruckenSendsToThePrinter) {
+  Fixture fixture;
+  const fs::path printed = fixture.dir.file("lpt1.prn");
+  {
+    PtyTerminal term({.args = {"depot.dpt"},
+                      .env = {{"DEPOT_PRINTER", printed.string()}},
+                      .workingDirectory = fixture.dir.path()});
+    startAtMenu(term);
+    term.send(keys::RIGHT);
+    term.send(keys::RIGHT);
+    term.send("d");
+    ASSERT_TRUE(term.waitForText("Depotauszug gesendet an")) << term.screenText();
+  }
+  const std::string fromScreen = readFile(printed);
+  ASSERT_GT(fromScreen.size(), 1000u);
+  fs::remove(printed);
+
+  const DepotRun toOutput = runDepot(fixture.dir.path(), {"statement", "Depot.dpt", "--raw"});
+  ASSERT_EQ(toOutput.status, 0) << toOutput.err;
+  EXPECT_EQ(toOutput.out, fromScreen);
+  const DepotRun toFile =
+      runDepot(fixture.dir.path(), {"statement", "Depot.dpt", "--raw", "-o", "raw.prn"});
+  ASSERT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(readFile(fixture.dir.file("raw.prn")), fromScreen);
+  EXPECT_EQ(readFile(fixture.dir.file("Depot.mem")), fixture.balances) << "nothing is saved";
+}
+
+TEST(CommandLineStatement, ThePdfTakesTheDaysNameAsDruckenGivesIt) {
+  Fixture fixture;
+  const std::string name = localDate("Depotauszug-%Y-%m-%d");
+  const DepotRun first = runDepot(fixture.dir.path(), {"statement", "Depot.dpt"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, name + ".pdf\n");
+  EXPECT_EQ(readFile(fixture.dir.file(name + ".pdf")).substr(0, 5), "%PDF-");
+  // An existing statement is never replaced.
+  const DepotRun second = runDepot(fixture.dir.path(), {"statement", "Depot.dpt"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, name + "-2.pdf\n");
+
+  const DepotRun named = runDepot(fixture.dir.path(), {"statement", "Depot.dpt", "-o", "a.pdf"});
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, "");
+  EXPECT_EQ(readFile(fixture.dir.file("a.pdf")).substr(0, 5), "%PDF-");
 }
 
 }  // namespace

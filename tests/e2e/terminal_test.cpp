@@ -43,16 +43,38 @@ TEST(CommandLine, HelpAndVersionPrintWithoutTouchingTheTerminal) {
   EXPECT_EQ(version, "depot " DEPOT_VERSION "\r\n");
 }
 
-TEST(CommandLine, AnyOtherArgumentIsAOneLineErrorWithStatusTwo) {
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"portfolio.dpt"}, {"-h"}, {"--help", "x"}}) {
-    const auto [status, output] = runWithArgs(args);
-    EXPECT_EQ(status, (ExitStatus{true, 2, 0})) << args[0];
+TEST(CommandLine, AUsageErrorIsOneLineOnStandardErrorWithStatusTwo) {
+  const struct {
+    std::vector<std::string> args;
+    std::string named;  // what the line must name
+  } cases[] = {
+      {{"--nosuch"}, "--nosuch"},
+      {{"a.dpt", "b.dpt"}, "b.dpt"},
+      {{"show"}, "PORTFOLIO"},
+      {{"show", "Depot.dpt", "--format", "xml"}, "xml"},
+      {{"quotes", "Depot.dpt"}, "QUOTES"},
+      {{"statement", "Depot.dpt", "-o"}, "-o"},
+  };
+  for (const auto& c : cases) {
+    const auto [status, output] = runWithArgs(c.args);
+    EXPECT_EQ(status, (ExitStatus{true, 2, 0})) << c.args[0];
     EXPECT_NE(output.find("depot: "), std::string::npos) << output;
-    EXPECT_NE(output.find(args.back()), std::string::npos) << output;
+    EXPECT_NE(output.find(c.named), std::string::npos) << output;
     EXPECT_EQ(output.find('\n'), output.size() - 1) << output;  // one line
     EXPECT_EQ(output.find('\x1b'), std::string::npos);
   }
+}
+
+TEST(CommandLine, EveryCommandHasItsHelpAndAHelpThatCannotBeWrittenFails) {
+  for (const std::string command : {"show", "sales", "statement", "quotes"}) {
+    const auto [status, help] = runWithArgs({command, "--help"});
+    EXPECT_EQ(status, (ExitStatus{true, 0, 0})) << command;
+    EXPECT_NE(help.find("Usage: depot " + command), std::string::npos) << help;
+  }
+  const std::string command = std::string("'") + depotBinary() + "' --help >/dev/full 2>/dev/null";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
 }
 
 TEST(CommandLine, NotOnATerminalIsAClearErrorWithStatusOne) {
