@@ -19,9 +19,10 @@ constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 // What the quote field of the entry dialog can hold: seven digits.
 constexpr double LARGEST_QUOTE = 9999999;
 
-// The first line's separator outside quotes: ';' where the decimal comma is at home, else a
-// tab, else ','.
+// The separator outside quotes on the first line that holds something: ';' where the decimal
+// comma is at home, else a tab, else ','.
 unsigned char detectSeparator(std::string_view text) {
+  text.remove_prefix(std::min(text.size(), text.find_first_not_of("\r\n")));
   bool quoted = false;
   bool comma = false, tab = false;
   for (char c : text) {
