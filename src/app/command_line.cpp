@@ -36,8 +36,8 @@ int writeHelp(const std::string& text) {
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0) {
-      std::cerr << "depot: cannot write to standard output: "
-                << std::strerror(n < 0 ? errno : EIO) << '\n';
+      std::cerr << "depot: cannot write to standard output: " << std::strerror(n < 0 ? errno : EIO)
+                << '\n';
       return 1;
     }
     done += static_cast<std::size_t>(n);
@@ -74,8 +74,7 @@ int runCommandLine(int argc, const char* const* argv, const ScreenProgram& scree
 
   CLI::App* statement = app.add_subcommand(
       "statement", "The printed statement as \"Drucken\" makes it, as a PDF file");
-  statement->add_option("PORTFOLIO", portfolio, "The portfolio's holdings file (.dpt)")
-      ->required();
+  statement->add_option("PORTFOLIO", portfolio, "The portfolio's holdings file (.dpt)")->required();
   statement->add_option("-o,--output", output,
                         "The file to write (default: Depotauszug-YYYY-MM-DD.pdf, or with --raw "
                         "standard output)");
@@ -109,8 +108,8 @@ int runCommandLine(int argc, const char* const* argv, const ScreenProgram& scree
     return statementCommand(portfolio, output, raw);
   if (quotes->parsed())
     return quotesCommand(portfolio, quotesFile, dryRun);
-  return screenProgram(portfolio.empty() ? std::nullopt
-                                         : std::optional<std::string>(dosPathForArgument(portfolio)));
+  return screenProgram(
+      portfolio.empty() ? std::nullopt : std::optional<std::string>(dosPathForArgument(portfolio)));
 }
 
 }  // namespace depot

@@ -52,9 +52,10 @@ bool isValidUtf8(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t extra = b0 >= 0xC2 && b0 < 0xE0 ? 1 : b0 >= 0xE0 && b0 < 0xF0 ? 2
-                              : b0 >= 0xF0 && b0 < 0xF5                 ? 3
-                                                                        : 0;
+    const std::size_t extra = b0 >= 0xC2 && b0 < 0xE0   ? 1
+                              : b0 >= 0xE0 && b0 < 0xF0 ? 2
+                              : b0 >= 0xF0 && b0 < 0xF5 ? 3
+                                                        : 0;
     if (extra == 0 || i + extra >= text.size())
       return false;
     char32_t c = b0 & (0x3F >> extra);

@@ -36,5 +36,4 @@ inline constexpr int SPECULATION_MONTHS = 6;
 // The sale result window; returns without waiting for a key.
 void showSaleResult(Console& console, const Position& sale, std::int16_t quantitySold);
 
-
 }  // namespace depot

@@ -18,7 +18,6 @@ void printResultLine(Console& console, int row, std::string_view label, std::str
   printLabelled(console, row, 17, label, value, 14);
 }
 
-
 }  // namespace
 
 void showSaleResult(Console& console, const Position& sale, std::int16_t quantitySold) {

@@ -68,9 +68,8 @@ std::optional<std::string> decimalText(std::string_view text) {
     text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
     text.remove_suffix(1);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
-        return isDigit(c) || c == '.' || c == ',';
-      }))
+  if (text.empty() || !std::all_of(text.begin(), text.end(),
+                                   [](char c) { return isDigit(c) || c == '.' || c == ','; }))
     return std::nullopt;
   const std::size_t dots = static_cast<std::size_t>(std::count(text.begin(), text.end(), '.'));
   const std::size_t commas = static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
@@ -111,9 +110,9 @@ std::string lineText(int line) {
 struct Parse {
   QuotesFile result;
   bool utf8 = true;
-  int line = 1;             // the line being fed to the parser
-  int rowLine = 0;          // the line where the current row's first field ended
-  bool firstRow = true;     // a header row may come first
+  int line = 1;          // the line being fed to the parser
+  int rowLine = 0;       // the line where the current row's first field ended
+  bool firstRow = true;  // a header row may come first
   std::vector<std::string> fields;
 
   std::string inCp437(std::string_view raw) const {
@@ -136,8 +135,7 @@ struct Parse {
       result.problems.push_back({at, std::move(message)});
     };
     const std::string name = trimRight(inCp437(row[0]));
-    const std::optional<std::string> decimal =
-        row.size() >= 2 ? decimalText(row[1]) : std::nullopt;
+    const std::optional<std::string> decimal = row.size() >= 2 ? decimalText(row[1]) : std::nullopt;
     // "Name;Kurs" and the like; a quote mistyped in the first row is still a quote.
     if (mayBeHeader && !decimal &&
         (row.size() < 2 || std::none_of(row[1].begin(), row[1].end(), isDigit)))
@@ -251,12 +249,12 @@ QuoteImport importQuotes(Portfolio& portfolio, const QuotesFile& file) {
                                                std::to_string(first->second)});
     } else {
       const Position& holding = portfolio.holding(slots.front());
-      import.changes.push_back({row.line, slots.front(), row.name, holding.currentQuote,
-                                row.quote, holding.stopLoss, holding.stopLoss});
+      import.changes.push_back({row.line, slots.front(), row.name, holding.currentQuote, row.quote,
+                                holding.stopLoss, holding.stopLoss});
     }
   }
   std::stable_sort(import.problems.begin(), import.problems.end(),
-            [](const QuoteProblem& a, const QuoteProblem& b) { return a.line < b.line; });
+                   [](const QuoteProblem& a, const QuoteProblem& b) { return a.line < b.line; });
   if (!import.problems.empty())
     return import;
   for (QuoteChange& change : import.changes) {

@@ -150,10 +150,9 @@ ReadoutTable holdingsReadout(Portfolio& portfolio) {
     table.rows.push_back({field(holding.name), field(holding.buyDate), whole(holding.quantity),
                           amount(holding.buyPrice), amount(holding.buyExpenses),
                           amount(holding.currentQuote), amount(holding.previousQuote),
-                          amount(holding.income), amount(values.holdingValue),
-                          amount(values.gain), amount(values.gainPercent),
-                          amount(holding.stopLoss), amount(holding.targetPrice),
-                          text(marksOf(holding))});
+                          amount(holding.income), amount(values.holdingValue), amount(values.gain),
+                          amount(values.gainPercent), amount(holding.stopLoss),
+                          amount(holding.targetPrice), text(marksOf(holding))});
   }
   return table;
 }
@@ -175,11 +174,16 @@ ReadoutTable balanceReadout(const Portfolio& portfolio) {
 
 ReadoutTable salesReadout(const std::vector<Position>& sales) {
   ReadoutTable table;
-  table.columns = {{"name", "Aktie"},        {"buyDate", "Kaufdatum"},
-                   {"saleDate", "Verkauf am"}, {"quantity", "Stk"},
-                   {"purchaseValue", "Kaufwert"}, {"proceeds", "Verkauf"},
-                   {"income", "Divid."},      {"gain", "Gewinn"},
-                   {"gainPercent", "%"},      {"monthsHeld", "Monate"}};
+  table.columns = {{"name", "Aktie"},
+                   {"buyDate", "Kaufdatum"},
+                   {"saleDate", "Verkauf am"},
+                   {"quantity", "Stk"},
+                   {"purchaseValue", "Kaufwert"},
+                   {"proceeds", "Verkauf"},
+                   {"income", "Divid."},
+                   {"gain", "Gewinn"},
+                   {"gainPercent", "%"},
+                   {"monthsHeld", "Monate"}};
   for (const Position& sale : sales) {
     const SaleValues values = computeSaleValues(sale);
     const int months = monthsHeld(fieldText(sale.buyDate), fieldText(sale.saleDate)).total();
@@ -263,8 +267,8 @@ std::string writeValuation(Portfolio& portfolio, ReadoutFormat format) {
     change += ", " + key + jsonValue(balance.rows[line][2]);
   }
   return "{\n  \"holdings\": " + jsonArray(holdings) + ",\n  \"balance\": {" + current +
-         "\"change\": {\"since\": " + jsonString(cp437::toUtf8(portfolio.baselineDate)) +
-         change + "}}\n}\n";
+         "\"change\": {\"since\": " + jsonString(cp437::toUtf8(portfolio.baselineDate)) + change +
+         "}}\n}\n";
 }
 
 std::string writeSales(const std::vector<Position>& sales, ReadoutFormat format) {

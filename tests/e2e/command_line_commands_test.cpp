@@ -41,7 +41,7 @@ struct DepotRun {
 // Runs the binary in `directory` with the arguments, `input` on its standard input, and no
 // terminal anywhere.
 DepotRun runDepot(const std::string& directory, const std::vector<std::string>& args,
-             const std::string& input = "") {
+                  const std::string& input = "") {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
     throw std::runtime_error("pipe failed");
@@ -121,8 +121,9 @@ struct Fixture {
       record("Bayer München", "15.03.92", 20, 120.5f, 12, 130, 118, 30, 200, 118) +
       record("BASF", "01.06.93", 5, 200, 10, 210, 231, 0, 220, 178);
   std::string balances = " 2500          10000         7000         -500          01.12.93\r\n";
-  std::string sales = record("Daimler", "01.02.92", 4, 600, 8, 600, 700, 12, 0, 534, "10.11.93", 7) +
-                      record("VW", "05.05.93", 10, 300, 15, 300, 281, 0, 0, 267, "01.10.93", 5);
+  std::string sales =
+      record("Daimler", "01.02.92", 4, 600, 8, 600, 700, 12, 0, 534, "10.11.93", 7) +
+      record("VW", "05.05.93", 10, 300, 15, 300, 281, 0, 0, 267, "01.10.93", 5);
 
   Fixture() {
     writeFile(dir.file("Depot.dpt"), holdings);
@@ -218,10 +219,11 @@ void expectSameFigure(const std::string& readout, const std::string& screenCell,
 }
 
 const std::vector<std::string> HOLDING_KEYS{
-    "name",       "buyDate", "quantity",    "buyPrice", "buyExpenses", "currentQuote", "previousQuote",
-    "income",     "marketValue", "gain",    "gainPercent", "stopLoss", "targetPrice",  "marks"};
-const std::vector<std::string> SALE_KEYS{"name",   "buyDate", "saleDate",    "quantity",
-                                         "purchaseValue", "proceeds", "income", "gain",
+    "name",         "buyDate",       "quantity",    "buyPrice",    "buyExpenses",
+    "currentQuote", "previousQuote", "income",      "marketValue", "gain",
+    "gainPercent",  "stopLoss",      "targetPrice", "marks"};
+const std::vector<std::string> SALE_KEYS{"name",          "buyDate",   "saleDate", "quantity",
+                                         "purchaseValue", "proceeds",  "income",   "gain",
                                          "gainPercent",   "monthsHeld"};
 const std::vector<std::string> BALANCE_KEYS{"paidInCapital", "marketValue", "cash",
                                             "depotValue",    "gainLoss",    "gainPercent"};
@@ -250,10 +252,9 @@ ShowReadout parseShow(const std::string& output, const std::string& format) {
   const std::vector<std::string> lines = linesOf(output);
   const std::regex separator(format == "csv" ? "," : " {2,}");
   std::size_t at = 0;
-  readout.holdings =
-      parseSection(lines, at, separator, format == "csv" ? std::vector<std::string>{} : HOLDING_KEYS);
-  for (const Row& line :
-       parseSection(lines, at, separator, {"item", "current", "change"})) {
+  readout.holdings = parseSection(lines, at, separator,
+                                  format == "csv" ? std::vector<std::string>{} : HOLDING_KEYS);
+  for (const Row& line : parseSection(lines, at, separator, {"item", "current", "change"})) {
     readout.current.push_back(line.at("current"));
     readout.change.push_back(line.at("change"));
   }
@@ -304,7 +305,9 @@ TEST(CommandLineShow, EveryFormatCarriesTheFiguresOfTheValuationScreen) {
     for (int k = 0; k < 3; ++k) {
       const Row& row = readout.holdings[static_cast<std::size_t>(k)];
       const int r = 8 + k;
-      const auto cell = [&](int col, int width) { return trimmed(testing::textOf(table, r, col, width)); };
+      const auto cell = [&](int col, int width) {
+        return trimmed(testing::textOf(table, r, col, width));
+      };
       EXPECT_EQ(row.at("name"), cell(3, 15));
       // The marks follow the name on the screen; the second stands on the frame's line.
       const std::string second = cell(19, 1) == "?" ? "?" : "";
@@ -407,7 +410,8 @@ TEST(CommandLineQuotes, AGermanAndAnInternationalFileGiveWhatTheQuoteEntryGives)
       {"international, quoted thousands",
        "name,quote\nBASF,\"1,234.5\"\nSiemens,440.25\n\"Bayer München\",119.5\n",
        {"440.25", "119.5", "1234.5"}},
-      {"Windows-1252, no header", "Bayer M\xFCnchen;119,5\nBASF;0,5\nSiemens;551\n",
+      {"Windows-1252, no header",
+       "Bayer M\xFCnchen;119,5\nBASF;0,5\nSiemens;551\n",
        {"551", "119.5", "0.5"}},
   };
   for (const auto& c : cases) {
@@ -428,8 +432,7 @@ TEST(CommandLineQuotes, AGermanAndAnInternationalFileGiveWhatTheQuoteEntryGives)
 TEST(CommandLineQuotes, StandardInputServesAsTheFile) {
   Fixture fixture;
   const auto [holdings, balances] = pairAfterQuoteEntry(fixture, {"600", "118", "231"});
-  const DepotRun run =
-      runDepot(fixture.dir.path(), {"quotes", "DEPOT.DPT", "-"}, "Siemens;600\n");
+  const DepotRun run = runDepot(fixture.dir.path(), {"quotes", "DEPOT.DPT", "-"}, "Siemens;600\n");
   ASSERT_EQ(run.status, 0) << run.err;
   // Only the holding named takes a quote; the others keep both of theirs.
   const std::string written = readFile(fixture.dir.file("Depot.dpt"));

@@ -21,7 +21,8 @@ TEST(OpenByName, APortfolioNamedInAnyCaseIsLoadedAfterTheTitle) {
   TempDir dir;
   std::filesystem::create_directories(dir.file("Aktien"));
   writeFile(dir.file("Aktien/Konto.dpt"), holdingRecord("Siemens", 10, 95));
-  writeFile(dir.file("Aktien/Konto.mem"), " 500           1450          950           0            01.12.93\r\n");
+  writeFile(dir.file("Aktien/Konto.mem"),
+            " 500           1450          950           0            01.12.93\r\n");
   PtyTerminal term({.args = {"aktien/KONTO.DPT"}, .workingDirectory = dir.path()});
   startAtMenu(term);
   openValuation(term);

@@ -19,8 +19,10 @@ TEST(QuotesFile, ReadsTheDecimalFormsUsersHave) {
     const char* text;
     float quote;
   } readable[] = {
-      {"123,45", 123.45f},     {"123.45", 123.45f}, {"1.234,56", 1234.56f}, {"1,234.56", 1234.56f},
-      {"1234", 1234},          {" 12,5 ", 12.5f},   {"1.234.567", 1234567}, {",5", 0.5f},
+      {"123,45", 123.45f},      {"123.45", 123.45f},
+      {"1.234,56", 1234.56f},   {"1,234.56", 1234.56f},
+      {"1234", 1234},           {" 12,5 ", 12.5f},
+      {"1.234.567", 1234567},   {",5", 0.5f},
       {"\"1.234,5\"", 1234.5f}, {"0", 0},
   };
   for (const auto& c : readable) {
@@ -44,10 +46,16 @@ TEST(QuotesFile, FindsTheSeparatorHeaderAndQuotedFields) {
     std::string text;
     std::vector<std::pair<std::string, float>> rows;
   } cases[] = {
-      {"semicolon, header, CR LF", "Name;Kurs\r\nBASF;12,5\r\nVW;300\r\n", {{"BASF", 12.5f}, {"VW", 300}}},
-      {"comma, quoted name with comma", "name,quote\n\"Daimler, AG\",55.5\n", {{"Daimler, AG", 55.5f}}},
+      {"semicolon, header, CR LF",
+       "Name;Kurs\r\nBASF;12,5\r\nVW;300\r\n",
+       {{"BASF", 12.5f}, {"VW", 300}}},
+      {"comma, quoted name with comma",
+       "name,quote\n\"Daimler, AG\",55.5\n",
+       {{"Daimler, AG", 55.5f}}},
       {"tab", "Aktie\tKurs\nBASF\t12,5\n", {{"BASF", 12.5f}}},
-      {"empty lines and trailing empty cells", "\nBASF;12,5;;\n\n\nVW;3;\n", {{"BASF", 12.5f}, {"VW", 3}}},
+      {"empty lines and trailing empty cells",
+       "\nBASF;12,5;;\n\n\nVW;3;\n",
+       {{"BASF", 12.5f}, {"VW", 3}}},
       {"quoted field with a doubled quote", "\"Aktie \"\"A\"\"\";1\n", {{"Aktie \"A\"", 1}}},
       {"no line end at the end", "BASF;7", {{"BASF", 7}}},
   };
@@ -88,8 +96,8 @@ TEST(QuotesFile, NamesEveryRowItCannotReadByItsLine) {
 }
 
 TEST(QuotesFile, NamesComeInCp437FromUtf8AndFromWindows1252) {
-  const std::string muenchen = "M\x81nchen";  // CP437
-  for (const std::string& text : {std::string("M\xC3\xBCnchen;1\n"),             // UTF-8
+  const std::string muenchen = "M\x81nchen";                                      // CP437
+  for (const std::string& text : {std::string("M\xC3\xBCnchen;1\n"),              // UTF-8
                                   std::string("\xEF\xBB\xBFM\xC3\xBCnchen;1\n"),  // with BOM
                                   std::string("M\xFCnchen;1\n")}) {               // Windows-1252
     const QuotesFile file = readQuotesFile(text);
@@ -117,9 +125,9 @@ TEST_F(ImportTest, EachNamedHoldingTakesItsQuoteAsTheQuoteEntryGivesIt) {
   const Position& siemens = portfolio.holding(1);
   EXPECT_EQ(siemens.previousQuote, 100);
   EXPECT_EQ(siemens.currentQuote, 120);
-  EXPECT_FLOAT_EQ(siemens.stopLoss, 106.8f);  // raised from 89
+  EXPECT_FLOAT_EQ(siemens.stopLoss, 106.8f);            // raised from 89
   EXPECT_FLOAT_EQ(portfolio.holding(3).stopLoss, 178);  // 150 * 0.89 is lower: kept
-  EXPECT_EQ(portfolio.holding(2).currentQuote, 50);  // not named: untouched
+  EXPECT_EQ(portfolio.holding(2).currentQuote, 50);     // not named: untouched
   EXPECT_TRUE(portfolio.changed);
   EXPECT_EQ(first.changes[0].oldStopLoss, 89);
   EXPECT_FLOAT_EQ(first.changes[0].newStopLoss, 106.8f);
@@ -131,8 +139,8 @@ TEST_F(ImportTest, EachNamedHoldingTakesItsQuoteAsTheQuoteEntryGivesIt) {
 }
 
 TEST_F(ImportTest, NamesAreTheStoredOnesWithoutTrailingBlanksOrZeroBytes) {
-  portfolio.holding(3).name = {'B', 'A', 'S', 'F', '\0', '\0', ' ', '\0', '\0', '\0',
-                               '\0', '\0', '\0', '\0', '\0'};
+  portfolio.holding(3).name = {'B',  'A',  'S',  'F',  '\0', '\0', ' ', '\0',
+                               '\0', '\0', '\0', '\0', '\0', '\0', '\0'};
   const QuoteImport import =
       importQuotes(portfolio, readQuotesFile("\"BASF  \";201\nBayer M\xC3\xBCnchen;51\n"));
   ASSERT_TRUE(import.problems.empty()) << import.problems[0].message;
@@ -144,9 +152,9 @@ TEST_F(ImportTest, AnyProblemChangesNothingAndEveryOneIsNamed) {
   portfolio.appendHolding(makeHolding("VW", 1, 300));
   portfolio.appendHolding(makeHolding("VW", 2, 310));
   const Portfolio before = portfolio;
-  const QuoteImport import = importQuotes(
-      portfolio, readQuotesFile("Siemens;120\nSiemes;1\nVW;305\nSiemens;121\n"
-                                "Deutsche Telekom AG;20\nBASF;x\n"));
+  const QuoteImport import =
+      importQuotes(portfolio, readQuotesFile("Siemens;120\nSiemes;1\nVW;305\nSiemens;121\n"
+                                             "Deutsche Telekom AG;20\nBASF;x\n"));
   ASSERT_EQ(import.problems.size(), 5u);
   EXPECT_EQ(import.problems[0].line, 2);
   EXPECT_NE(import.problems[0].message.find("no holding is named \"Siemes\""), std::string::npos);
