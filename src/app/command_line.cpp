@@ -66,11 +66,13 @@ int runCommandLine(int argc, const char* const* argv, const ScreenProgram& scree
       "show", "The holdings with what \"Neu berechnen\" computes, and the balance");
   show->add_option("PORTFOLIO", portfolio, "The portfolio's holdings file (.dpt)")->required();
   addFormatOption(*show, format);
+  show->footer("Example: depot show Depot.dpt --format csv");
 
   CLI::App* sales = app.add_subcommand(
       "sales", "The closed sales of the transactions file, with the \"Transaktionen\" figures");
   sales->add_option("PORTFOLIO", portfolio, "The portfolio's holdings file (.dpt)")->required();
   addFormatOption(*sales, format);
+  sales->footer("Example: depot sales Depot.dpt --format json");
 
   CLI::App* statement = app.add_subcommand(
       "statement", "The printed statement as \"Drucken\" makes it, as a PDF file");
@@ -79,12 +81,18 @@ int runCommandLine(int argc, const char* const* argv, const ScreenProgram& scree
                         "The file to write (default: Depotauszug-YYYY-MM-DD.pdf, or with --raw "
                         "standard output)");
   statement->add_flag("--raw", raw, "The printer's bytes (CP437 with ESC/P codes), not a PDF");
+  statement->footer("Example: depot statement Depot.dpt --raw | lp -o raw");
 
   CLI::App* quotes = app.add_subcommand(
       "quotes", "New quotes from a file (name and quote a row), saved as \"Speichern\" saves");
   quotes->add_option("PORTFOLIO", portfolio, "The portfolio's holdings file (.dpt)")->required();
   quotes->add_option("QUOTES", quotesFile, "The quotes (CSV; - for standard input)")->required();
   quotes->add_flag("-n,--dry-run", dryRun, "Show the changes and write nothing");
+  quotes->footer(
+      "A row per holding: its name and its quote, separated by ';', a tab or ','; a decimal\n"
+      "comma or point; an optional header row; UTF-8 or Windows-1252. When any row cannot be\n"
+      "used, every such row is named and nothing is written.\n"
+      "Example: depot quotes Depot.dpt kurse.csv --dry-run");
 
   try {
     app.parse(argc, argv);
