@@ -343,7 +343,9 @@ TEST(CommandLineSales, EveryFormatCarriesTheFiguresOfTheTransactionsView) {
 
   for (const std::string format : {"table", "csv", "json"}) {
     SCOPED_TRACE(format);
-    const DepotRun run = runDepot(fixture.dir.path(), {"sales", "Depot.dpt", "-f", format});
+    // An absolute path, as a crontab line would give it.
+    const DepotRun run = runDepot(fixture.dir.path(),
+                                  {"sales", fixture.dir.file("Depot.dpt").string(), "-f", format});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<Row> rows;
     if (format == "json") {
