@@ -86,19 +86,26 @@ void loadPortfolio(Session& session) {
 }
 
 void loadPortfolioNamed(Session& session, std::string_view path) {
+  // The end of a long path says most; its start gives way.
+  const auto naming = [&](std::string text) {
+    constexpr std::size_t ROOM = 76;
+    const std::size_t left = ROOM > text.size() + 3 ? ROOM - text.size() : 3;
+    return text + (path.size() <= left ? std::string(path)
+                                       : "..." + std::string(path.substr(path.size() - left + 3)));
+  };
   std::optional<std::string> refused;
   if (!fileExists(path)) {
-    refused = std::string("Datei nicht gefunden: "_cp) + std::string(path);
+    refused = naming(std::string("Datei nicht gefunden: "_cp));
   } else {
     try {
       refused = loadPortfolioFiles(session.portfolio, path);
     } catch (const std::exception&) {
-      refused = std::string("Die Datei lässt sich nicht laden: "_cp) + std::string(path);
+      refused = naming(std::string("Die Datei lässt sich nicht laden: "_cp));
     }
   }
   if (refused) {
     session.console.clearScreen();
-    showStatusError(session.console, refused->substr(0, 76));
+    showStatusError(session.console, *refused);
   }
 }
 

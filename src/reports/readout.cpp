@@ -8,7 +8,6 @@
 #include "console/cp437.h"
 #include "console/number_format.h"
 #include "portfolio/holding_period.h"
-#include "reports/holding_values.h"
 #include "strings/string_helpers.h"
 
 namespace depot {
@@ -127,7 +126,7 @@ constexpr std::array<std::string_view, BALANCE_LINES> BALANCE_KEYS{
 
 }  // namespace
 
-ReadoutTable holdingsReadout(Portfolio& portfolio) {
+ReadoutTable holdingsReadout(const Portfolio& portfolio, const Valuation& valuation) {
   ReadoutTable table;
   table.columns = {{"name", "Aktie"},
                    {"buyDate", "Kaufdatum"},
@@ -143,7 +142,6 @@ ReadoutTable holdingsReadout(Portfolio& portfolio) {
                    {"stopLoss", "Stoploss"},
                    {"targetPrice", "Kursziel"},
                    {"marks", "Marke"}};
-  const Valuation valuation = revaluePortfolio(portfolio);
   for (int k = 1; k <= portfolio.holdingCount; ++k) {
     const Position& holding = portfolio.holding(k);
     const HoldingValues& values = valuation.holdings[static_cast<std::size_t>(k - 1)];
@@ -157,10 +155,7 @@ ReadoutTable holdingsReadout(Portfolio& portfolio) {
   return table;
 }
 
-ReadoutTable balanceReadout(const Portfolio& portfolio) {
-  // The figures come from the same revaluation; the portfolio it leaves behind is the same.
-  Portfolio revalued = portfolio;
-  const Valuation valuation = revaluePortfolio(revalued);
+ReadoutTable balanceReadout(const Portfolio& portfolio, const Valuation& valuation) {
   ReadoutTable table;
   table.columns = {{"item", "Depotbilanz"},
                    {"current", "aktuell"},
@@ -245,8 +240,9 @@ std::string jsonArray(const ReadoutTable& table) {
 }
 
 std::string writeValuation(Portfolio& portfolio, ReadoutFormat format) {
-  const ReadoutTable holdings = holdingsReadout(portfolio);
-  const ReadoutTable balance = balanceReadout(portfolio);
+  const Valuation valuation = revaluePortfolio(portfolio);
+  const ReadoutTable holdings = holdingsReadout(portfolio, valuation);
+  const ReadoutTable balance = balanceReadout(portfolio, valuation);
   switch (format) {
     case ReadoutFormat::TABLE:
       return tableText(holdings) + "\n" + tableText(balance);

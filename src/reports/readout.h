@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "portfolio/portfolio.h"
+#include "reports/holding_values.h"
 
 namespace depot {
 
@@ -31,17 +32,17 @@ struct ReadoutTable {
   std::vector<std::vector<ReadoutCell>> rows;
 };
 
-// The holdings with what "Neu berechnen" computes for each. Revalues the portfolio as that screen
-// does (marketValue and gainLoss are stored in it).
-ReadoutTable holdingsReadout(Portfolio& portfolio);
-// The balance after holdingsReadout: one row per line of the balance window, its current value
-// and its change since the baseline.
-ReadoutTable balanceReadout(const Portfolio& portfolio);
+// The holdings with what "Neu berechnen" computes for each, from the valuation of the portfolio.
+ReadoutTable holdingsReadout(const Portfolio& portfolio, const Valuation& valuation);
+// The balance: one row per line of the balance window, its current value and its change since
+// the baseline.
+ReadoutTable balanceReadout(const Portfolio& portfolio, const Valuation& valuation);
 // The closed sales (records of the transactions file) with the transactions view's figures and
 // the months each was held.
 ReadoutTable salesReadout(const std::vector<Position>& sales);
 
-// `show`: the holdings, then the balance. JSON is one object {"holdings": [...], "balance":
+// `show`: revalues the portfolio as "Neu berechnen" does (marketValue and gainLoss are stored in
+// it) and gives the holdings, then the balance. JSON is one object {"holdings": [...], "balance":
 // {..., "change": {"since": date, ...}}}; CSV and the table give the balance as a second table
 // after an empty line.
 std::string writeValuation(Portfolio& portfolio, ReadoutFormat format);
