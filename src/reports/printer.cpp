@@ -214,9 +214,11 @@ Outcome deliverAsPdf(Session& session, std::string_view bytes) {
     return {false, fitted(cp("Depotauszug lässt sich nicht speichern: "_cp) + reasonFor(error))};
   }
   const std::string saved = "gespeichert: " + shown(name, 40);
-  // A reason why the job did not reach paper, followed by where the statement is kept.
-  auto notPrinted = [&saved](std::string reason) -> Outcome {
-    return {false, fitted(reason + ", " + saved)};
+  // A reason why the job did not reach paper, followed by where the statement is kept; a name
+  // too long for the rest of the line keeps its end, which tells it apart from the others.
+  auto notPrinted = [&name](std::string reason) -> Outcome {
+    reason += ", gespeichert: ";
+    return {false, fitted(reason + shown(name, STATUS_WIDTH - reason.size()))};
   };
 
   showProgress(session.console, "Depotauszug wird gedruckt ...");
