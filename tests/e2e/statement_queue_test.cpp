@@ -43,7 +43,11 @@ struct PrintingToAServer : ::testing::Test {
     if (const std::string why = PrintServer::unavailable(); !why.empty())
       GTEST_SKIP() << why;
     server.emplace();
-    term.emplace(StartOptions{.env = server->environment(), .workingDirectory = dir.path()});
+    // A German user's settings, in which lp and lpstat answer in German.
+    PrintServer::Environment env = server->environment();
+    env.insert(env.end(),
+               {{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LC_ALL", {}}});
+    term.emplace(StartOptions{.env = env, .workingDirectory = dir.path()});
     startAtMenu(*term);
     buyFromMenu(*term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
   }
