@@ -177,11 +177,16 @@ TEST_F(Printing, PdfGoesToTheDefaultPrinterWithLp) {
   EXPECT_EQ(status(), "An Buero gesendet, gespeichert: Depotauszug-1993-12-20.pdf");
   EXPECT_EQ(spooler.lpArguments(), "-t Depotauszug Depotauszug-1993-12-20.pdf\n");
 
+  // The job is the printer's name and a number; a name may hold dashes itself.
+  spooler.defaultPrinter("Buero-2-OG");
+  deliverTo(std::nullopt);
+  EXPECT_EQ(status(), "An Buero-2-OG gesendet, gespeichert: Depotauszug-1993-12-20-2.pdf");
+
   // A long printer name is shortened; the file name stays whole.
   spooler.defaultPrinter(std::string(70, 'P'));
   deliverTo(std::nullopt);
   EXPECT_TRUE(status().starts_with("An ...PPP")) << status();
-  EXPECT_TRUE(status().ends_with(" gesendet, gespeichert: Depotauszug-1993-12-20-2.pdf"));
+  EXPECT_TRUE(status().ends_with(" gesendet, gespeichert: Depotauszug-1993-12-20-3.pdf"));
 }
 
 // What lp and lpstat answer, word for word, when the job does not reach paper.
