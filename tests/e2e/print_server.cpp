@@ -36,6 +36,7 @@ constexpr const char* PDF_PRINTER_DESCRIPTION = "/usr/share/ppd/cups-pdf/CUPS-PD
 // its device URI picks; each server of ours adds one file of its own and takes it away again.
 constexpr const char* BACKEND_CONFIG_DIR = "/etc/cups";
 constexpr std::string_view BACKEND_CONFIG_PREFIX = "cups-pdf-depot-test-";
+constexpr std::string_view SERVER_DIR_PREFIX = "depot-cups-";
 constexpr const char* CLIENTS[] = {"lp",         "lpstat",     "lpadmin",    "lpoptions",
                                    "cupsaccept", "cupsreject", "cupsenable", "cupsdisable",
                                    "gs",         "pdftotext",  "pdfimages"};
@@ -69,16 +70,21 @@ void makeDirectory(const fs::path& path, mode_t mode, gid_t group) {
   }
 }
 
-// Settings files left by a test process that died before it could remove them.
-void removeStaleBackendConfigs() {
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(BACKEND_CONFIG_DIR, ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.starts_with(BACKEND_CONFIG_PREFIX))
-      continue;
-    const pid_t owner = std::atoi(name.c_str() + BACKEND_CONFIG_PREFIX.size());
-    if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH)
-      fs::remove(entry.path(), ignored);
+// What a test process that died before it could clean up left behind: the PDF printer's
+// settings and the server's directory, both named after the process.
+void removeLeftoversOfDeadTests() {
+  const std::pair<const char*, std::string_view> places[] = {
+      {BACKEND_CONFIG_DIR, BACKEND_CONFIG_PREFIX}, {"/tmp", SERVER_DIR_PREFIX}};
+  for (const auto& [dir, prefix] : places) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with(prefix))
+        continue;
+      const pid_t owner = std::atoi(name.c_str() + prefix.size());
+      if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH)
+        fs::remove_all(entry.path(), ignored);
+    }
   }
 }
 
@@ -144,9 +150,10 @@ PrintServer::~PrintServer() {
 }
 
 void PrintServer::start() {
-  removeStaleBackendConfigs();
+  removeLeftoversOfDeadTests();
   // Short, for the socket's name; readable by the filters, which run as user lp.
-  std::string pattern = "/tmp/depot-cups-XXXXXX";
+  std::string pattern =
+      "/tmp/" + std::string(SERVER_DIR_PREFIX) + std::to_string(getpid()) + "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr)
     throw std::runtime_error("mkdtemp failed");
   root_ = pattern;
