@@ -178,10 +178,11 @@ void PrintServer::start() {
                 (root_ / "log/page_log").string() +
                 "\nSystemGroup root\nServerBin /usr/lib/cups\n"
                 "DataDir /usr/share/cups\n");
-  // Only its own socket: no network port, no printers announced or looked for.
+  // Only its own socket: no network port, no printers announced or looked for. The debug log
+  // shows which filters a job went through.
   writeText(conf / "cupsd.conf", "Listen " + socket().string() +
                                      "\nBrowsing Off\nBrowseLocalProtocols none\n"
-                                     "DefaultShared No\nWebInterface No\nLogLevel warn\n"
+                                     "DefaultShared No\nWebInterface No\nLogLevel debug\n"
                                      "MaxLogSize 0\nDefaultAuthType None\n");
 
   static std::atomic<int> serial{0};
@@ -314,15 +315,17 @@ std::vector<fs::path> PrintServer::printedFiles() const {
   return files;
 }
 
-std::string PrintServer::pageLog() const {
-  return readAll(root_ / "log/page_log");
+std::string PrintServer::log(const std::string& name) const {
+  return readAll(root_ / "log" / name);
 }
 
 std::string PrintServer::logs() const {
   std::string text;
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(root_ / "log", ignored)) {
-    text += "--- " + entry.path().filename().string() + "\n" + readAll(entry.path());
+    const std::string log = readAll(entry.path());
+    text += "--- " + entry.path().filename().string() + "\n" +
+            log.substr(log.size() - std::min<std::size_t>(log.size(), 6000));
   }
   return text;
 }

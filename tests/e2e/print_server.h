@@ -53,9 +53,10 @@ class PrintServer {
                                                 std::chrono::milliseconds timeout) const;
   // The PDF files the virtual printer wrote.
   std::vector<std::filesystem::path> printedFiles() const;
-  // One line per job the server finished: printer, user, job number, time, pages, ..., title.
-  std::string pageLog() const;
-  // The server's and the printer's logs, for a failure message.
+  // One of the server's logs, whole: "error_log" (at debug level), or "page_log" with a line
+  // per finished job (printer, user, job number, time, pages, ..., title).
+  std::string log(const std::string& name) const;
+  // The ends of the server's and the printer's logs, for a failure message.
   std::string logs() const;
 
  private:

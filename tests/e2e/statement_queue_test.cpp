@@ -67,8 +67,14 @@ TEST_F(PrintingToAServer, StatementReachesTheQueueAndComesOutAsText) {
   const std::vector<std::string> jobs = server->waitForCompletedJobs(1, 20s);
   ASSERT_EQ(jobs.size(), 1u) << server->logs();
   EXPECT_TRUE(jobs[0].starts_with(std::string(PrintServer::PRINTER) + "-1 ")) << jobs[0];
-  EXPECT_NE(server->pageLog().find(" Depotauszug "), std::string::npos) << server->pageLog();
+  EXPECT_NE(server->log("page_log").find(" Depotauszug "), std::string::npos)
+      << server->log("page_log");
   std::cout << "lpstat -W completed -o: " << jobs[0] << "\n";
+
+  // The queue's own filters made PostScript of it with Ghostscript, as on a PostScript printer.
+  const std::string filters = server->log("error_log");
+  EXPECT_NE(filters.find("Running command line for gs: gs"), std::string::npos);
+  EXPECT_NE(filters.find("-sDEVICE=ps2write"), std::string::npos);
 
   const std::vector<fs::path> printed = server->printedFiles();
   ASSERT_EQ(printed.size(), 1u) << server->logs();
