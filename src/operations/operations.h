@@ -5,8 +5,8 @@
 #include <functional>
 #include <string_view>
 
-#include "app/session.h"
 #include "portfolio/position.h"
+#include "session/session.h"
 
 namespace depot {
 
@@ -16,6 +16,8 @@ void enterQuotes(Session& session);        // "Neue Kurse"
 void bookIncome(Session& session);         // "Dividende" and "Bezugsrechte"
 void changeTargetPrice(Session& session);  // "Kursziele ändern"
 void changeCash(Session& session);         // "Grundkapital"
+void loadPortfolio(Session& session);      // "Laden"
+void savePortfolio(Session& session);      // "Speichern"
 
 // The holding chooser of the sell, income and target-price dialogs: the chosen slot, or 0 on
 // Esc. Requires holdingCount >= 1.

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 
 namespace depot::escp {
 
