@@ -39,31 +39,8 @@ bool isSeparator(char c) {
 // Names on disk need not be valid UTF-8 (a Latin-1 name from an old archive): every byte that
 // does not begin a complete, well-formed sequence stands for one '?' of its own.
 std::string displayName(std::string_view realName) {
-  std::string shown;
-  for (std::size_t i = 0; i < realName.size();) {
-    const auto lead = static_cast<unsigned char>(realName[i]);
-    const std::size_t extra = lead >= 0xF0 && lead < 0xF5   ? 3
-                              : lead >= 0xE0                ? 2
-                              : lead >= 0xC2 && lead < 0xE0 ? 1
-                                                            : 0;
-    bool wellFormed = lead < 0x80 || extra > 0;
-    for (std::size_t k = 1; wellFormed && k <= extra; ++k) {
-      wellFormed =
-          i + k < realName.size() && (static_cast<unsigned char>(realName[i + k]) & 0xC0) == 0x80;
-    }
-    if (!wellFormed) {
-      shown += '?';
-      ++i;
-      continue;
-    }
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (std::size_t k = 1; k <= extra; ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(realName[i + k]) & 0x3F);
-    }
-    const int code = cp437::fromUnicode(c);
-    shown += code < 0 || code == '\\' ? '?' : static_cast<char>(code);
-    i += extra + 1;
-  }
+  std::string shown = cp437::fromUtf8(realName);
+  std::replace(shown.begin(), shown.end(), '\\', '?');
   return shown;
 }
 
