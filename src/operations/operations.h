@@ -1,5 +1,6 @@
 #pragma once
-// The dialogs that change the portfolio, one per menu item, and the pieces they share.
+// The dialogs that change, load and save the portfolio, one per menu item, and the pieces they
+// share.
 
 #include <cstdint>
 #include <functional>

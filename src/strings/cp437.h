@@ -1,7 +1,8 @@
 #pragma once
 // Code page 437 is the program's one character set: screen cells, records and files hold its
-// bytes. This table is the only bridge to Unicode; the terminal back end and the printout's
-// renderer use it, and the _cp literal converts source texts with umlauts at compile time.
+// bytes. This table is the only bridge to Unicode (through the UTF-8 codec in strings/utf8.h);
+// the terminal back end, the names on disk and the printout's renderer use it, and the _cp
+// literal converts source texts with umlauts at compile time.
 
 #include <array>
 #include <cstddef>
