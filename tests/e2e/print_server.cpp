@@ -35,7 +35,7 @@ constexpr const char* PDF_PRINTER_DESCRIPTION = "/usr/share/ppd/cups-pdf/CUPS-PD
 // The PDF backend reads its settings only from here, from the file that the instance name in
 // its device URI picks; each server of ours adds one file of its own and takes it away again.
 constexpr const char* BACKEND_CONFIG_DIR = "/etc/cups";
-constexpr std::string_view BACKEND_CONFIG_PREFIX = "cups-pdf-depot-test-";
+constexpr std::string_view INSTANCE_PREFIX = "depot-test-";
 constexpr std::string_view SERVER_DIR_PREFIX = "depot-cups-";
 constexpr const char* CLIENTS[] = {"lp",         "lpstat",     "lpadmin",    "lpoptions",
                                    "cupsaccept", "cupsreject", "cupsenable", "cupsdisable",
@@ -73,8 +73,9 @@ void makeDirectory(const fs::path& path, mode_t mode, gid_t group) {
 // What a test process that died before it could clean up left behind: the PDF printer's
 // settings and the server's directory, both named after the process.
 void removeLeftoversOfDeadTests() {
-  const std::pair<const char*, std::string_view> places[] = {
-      {BACKEND_CONFIG_DIR, BACKEND_CONFIG_PREFIX}, {"/tmp", SERVER_DIR_PREFIX}};
+  const std::pair<const char*, std::string> places[] = {
+      {BACKEND_CONFIG_DIR, "cups-pdf-" + std::string(INSTANCE_PREFIX)},
+      {"/tmp", std::string(SERVER_DIR_PREFIX)}};
   for (const auto& [dir, prefix] : places) {
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(dir, ignored)) {
@@ -186,8 +187,8 @@ void PrintServer::start() {
                                      "MaxLogSize 0\nDefaultAuthType None\n");
 
   static std::atomic<int> serial{0};
-  const std::string instance = std::string(BACKEND_CONFIG_PREFIX.substr(9)) +
-                               std::to_string(getpid()) + "-" + std::to_string(++serial);
+  const std::string instance =
+      std::string(INSTANCE_PREFIX) + std::to_string(getpid()) + "-" + std::to_string(++serial);
   const fs::path config = fs::path(BACKEND_CONFIG_DIR) / ("cups-pdf-" + instance + ".conf");
   const int fd = open(config.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0)
