@@ -132,6 +132,11 @@ std::string PrintServer::unavailable() {
     return "the virtual PDF printer works only under a print server started by root";
   if (getgrnam("lp") == nullptr)
     return "no group lp for the print server's filters";
+  // Debian's AppArmor profile lets the PDF printer read only its system-wide settings.
+  if (readAll("/sys/kernel/security/apparmor/profiles")
+          .find(std::string(PDF_BACKEND) + " (enforce)") != std::string::npos) {
+    return "AppArmor confines the PDF printer to its system-wide settings and folders";
+  }
   if (access(BACKEND_CONFIG_DIR, W_OK) != 0)
     return std::string("cannot add the PDF printer's settings to ") + BACKEND_CONFIG_DIR;
   return {};
