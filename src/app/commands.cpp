@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/session.h"
-#include "console/cp437.h"
+#include "session/session.h"
+#include "strings/cp437.h"
 #include "console/number_format.h"
 #include "portfolio/portfolio_files.h"
 #include "portfolio/quotes_file.h"

@@ -13,9 +13,9 @@
 
 #include "app/app.h"
 #include "app/command_line.h"
-#include "console/cp437.h"
 #include "console/terminal_backend.h"
-#include "portfolio/portfolio_files.h"
+#include "operations/operations.h"
+#include "strings/cp437.h"
 
 namespace {
 

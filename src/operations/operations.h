@@ -1,13 +1,14 @@
 #pragma once
-// The dialogs that change the portfolio, one per menu item, and the pieces they share.
+// The dialogs that change, load and save the portfolio, one per menu item, and the pieces they
+// share.
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
-#include "app/session.h"
 #include "portfolio/holding_period.h"
 #include "portfolio/position.h"
+#include "session/session.h"
 
 namespace depot {
 
@@ -17,6 +18,11 @@ void enterQuotes(Session& session);        // "Neue Kurse"
 void bookIncome(Session& session);         // "Dividende" and "Bezugsrechte"
 void changeTargetPrice(Session& session);  // "Kursziele ändern"
 void changeCash(Session& session);         // "Grundkapital"
+void loadPortfolio(Session& session);      // "Laden"
+void savePortfolio(Session& session);      // "Speichern"
+// The portfolio named on the command line, loaded after the title screens as "Laden" loads it;
+// what cannot be loaded is a message on row 23 and a key, and the portfolio stays as it was.
+void loadPortfolioNamed(Session& session, std::string_view path);
 
 // The holding chooser of the sell, income and target-price dialogs: the chosen slot, or 0 on
 // Esc. Requires holdingCount >= 1.

@@ -1,8 +1,10 @@
 #include "portfolio/portfolio_files.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/number_format.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
 #include "system/dos_filesystem.h"
 
@@ -18,8 +20,7 @@ std::string defaultPortfolioPath() {
   return currentDrive() + ":\\" + directory + (directory.empty() ? "" : "\\") + "Depot.dpt";
 }
 
-void appendSale(Session& session, const Position& record) {
-  Portfolio& portfolio = session.portfolio;
+void appendSale(Portfolio& portfolio, const Position& record) {
   if (portfolio.fileName.empty())
     portfolio.fileName = defaultPortfolioPath();
   RecordFile transactions(companionPath(portfolio.fileName, "tkt"));
@@ -166,6 +167,52 @@ void writePortfolioFiles(const Portfolio& portfolio, std::string_view holdingsPa
   }
   syncDirectoryOf(paths.holdings);
   renameDurably(paths.balancesTemp, paths.balances);
+}
+
+namespace {
+
+// The table holds 50 holdings; reading only the first 50 of a longer file would lose the rest
+// at the next save, so such a file is not loaded at all.
+bool tooManyHoldings(std::uint64_t bytes) {
+  return bytes / POSITION_SIZE > static_cast<std::uint64_t>(MAX_HOLDINGS);
+}
+
+}  // namespace
+
+std::optional<std::string> loadPortfolioFiles(Portfolio& portfolio, std::string_view path) {
+  finishInterruptedSave(path);
+  // Measured before reading, so that a huge file chosen by mistake is never read into memory,
+  // and again after it, as the file may have grown in between.
+  const std::string refusal =
+      std::string("Die Datei enthält mehr als 50 Aktien und wird nicht geladen"_cp);
+  if (tooManyHoldings(fileLength(path)))
+    return refusal;
+  const std::string holdings = readWholeFile(path);
+  if (tooManyHoldings(holdings.size()))
+    return refusal;
+  const Balances balances = parseBalancesLine(readWholeFile(companionPath(path, "mem")));
+
+  const auto count = static_cast<std::int16_t>(holdings.size() / POSITION_SIZE);
+  for (int k = 1; k <= count; ++k) {
+    PositionBytes record{};
+    std::memcpy(record.data(), holdings.data() + static_cast<std::size_t>(k - 1) * POSITION_SIZE,
+                POSITION_SIZE);
+    portfolio.holding(k) = decodePosition(record);
+  }
+  portfolio.holdingCount = count;
+  portfolio.cash = balances.cash;
+  portfolio.paidInCapital = balances.paidInCapital;
+  portfolio.marketValue = balances.marketValue;
+  portfolio.gainLoss = balances.gainLoss;
+  portfolio.baselineDate = balances.date;
+  portfolio.baselineMarketValue = portfolio.marketValue;
+  portfolio.baselineCash = portfolio.cash;
+  portfolio.baselinePaidInCapital = portfolio.paidInCapital;
+  portfolio.baselineGainLoss = portfolio.gainLoss;
+  portfolio.changed = false;
+  portfolio.fileLoaded = true;
+  portfolio.fileName = std::string(path);
+  return std::nullopt;
 }
 
 }  // namespace depot

@@ -1,23 +1,18 @@
 #pragma once
-// The three files of a portfolio (holdings "dpt", transactions "tkt", balances "mem") and the
-// dialogs "Laden" and "Speichern".
+// The three files of a portfolio (holdings "dpt", transactions "tkt", balances "mem").
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/session.h"
 #include "portfolio/portfolio.h"
 #include "portfolio/position.h"
+#include "system/dos_filesystem.h"
 
 namespace depot {
 
-void loadPortfolio(Session& session);  // "Laden"
-void savePortfolio(Session& session);  // "Speichern"
-
-// The portfolio named on the command line, loaded after the title screens as "Laden" loads it;
-// what cannot be loaded is a message on row 23 and a key, and the portfolio stays as it was.
-void loadPortfolioNamed(Session& session, std::string_view path);
+// The holdings and transactions files: files of position records.
+using RecordFile = RecordFileOf<POSITION_SIZE>;
 
 // The load without its screen: reads the holdings file at path and its balances file into
 // portfolio, takes the baseline and makes path the portfolio's fileName. Returns the message
@@ -27,7 +22,7 @@ std::optional<std::string> loadPortfolioFiles(Portfolio& portfolio, std::string_
 
 // Appends one record to the transactions file of the portfolio (fileName becomes the default
 // path first when it is empty). Throws when the file cannot be written.
-void appendSale(Session& session, const Position& record);
+void appendSale(Portfolio& portfolio, const Position& record);
 
 // path with its last three characters replaced by ending ("tkt", "mem").
 std::string companionPath(std::string_view path, std::string_view ending);

@@ -1,6 +1,6 @@
 #include "portfolio/quote_entry.h"
 
-#include "operations/dialog.h"
+#include "portfolio/booking_rules.h"
 
 namespace depot {
 

@@ -6,7 +6,8 @@
 #include <map>
 #include <optional>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
+#include "strings/utf8.h"
 #include "console/number_format.h"
 #include "portfolio/quote_entry.h"
 #include "strings/string_helpers.h"
@@ -196,7 +197,7 @@ QuotesFile readQuotesFile(std::string_view bytes) {
   if (bytes.starts_with(UTF8_BOM))
     bytes.remove_prefix(UTF8_BOM.size());
   Parse parse;
-  parse.utf8 = cp437::isValidUtf8(bytes);
+  parse.utf8 = utf8::isWellFormed(bytes);
 
   csv_parser parser{};
   if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)

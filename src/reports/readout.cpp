@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 #include "console/number_format.h"
 #include "portfolio/holding_period.h"
 #include "strings/string_helpers.h"

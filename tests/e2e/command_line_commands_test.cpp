@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
-#include "console/cp437.h"
+#include "session/session.h"
+#include "strings/cp437.h"
 #include "e2e/e2e_support.h"
 #include "operations/operations.h"
 #include "portfolio/portfolio_files.h"

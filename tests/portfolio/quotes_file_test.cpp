@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 #include "support/test_session.h"
 
 namespace depot {
