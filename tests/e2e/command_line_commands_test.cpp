@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -374,6 +375,17 @@ TEST(CommandLineSales, EveryFormatCarriesTheFiguresOfTheTransactionsView) {
     EXPECT_EQ(rows[0].at("monthsHeld"), std::to_string(monthsHeld("01.02.92", "10.11.93").total()));
     EXPECT_EQ(rows[1].at("monthsHeld"), "4");  // 05.05.93 to 01.10.93: the fifth month not full
   }
+}
+
+TEST(CommandLineShow, OutputThatCannotBeWrittenIsStatusOne) {
+  Fixture fixture;
+  const std::string command = "cd '" + fixture.dir.path() + "' && '" + depotBinary() +
+                              "' show Depot.dpt >/dev/full 2>err.txt";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(readFile(fixture.dir.file("err.txt")),
+            "depot: cannot write to standard output: No space left on device\n");
 }
 
 TEST(CommandLineSales, APortfolioWithoutSalesGivesTheHeaderAlone) {
