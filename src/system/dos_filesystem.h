@@ -71,7 +71,11 @@ class RecordFile {
   std::uint64_t recordCount() const { return length() / POSITION_SIZE; }
   PositionBytes read(std::uint64_t k) const;                // k >= 1
   void write(std::uint64_t k, const PositionBytes& bytes);  // k = recordCount() + 1 appends
-  void sync();                                              // everything written is on disk
+  // Adds a record at the end and flushes it to disk, safe against another process appending to
+  // the same file at the same moment; a failed write leaves the file as it was before (in whole
+  // records).
+  void append(const PositionBytes& bytes);
+  void sync();  // everything written is on disk
 
  private:
   int fd_ = -1;
