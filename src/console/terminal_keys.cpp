@@ -1,5 +1,7 @@
 #include "console/terminal_keys.h"
 
+#include <cwchar>
+
 #include "console/cp437.h"
 #include "console/keys.h"
 // After our own key names: curses has macros of the same names.
@@ -76,6 +78,23 @@ std::string dosKeyForChar(char32_t typed) {
   if (code < 0)
     return "";
   return std::string(1, static_cast<char>(code));
+}
+
+std::optional<char32_t> TypedCharacters::add(unsigned char byte) {
+  const char in = static_cast<char>(byte);
+  for (;;) {
+    const bool open = std::mbsinit(&state_) == 0;
+    wchar_t typed = 0;
+    const std::size_t used = std::mbrtowc(&typed, &in, 1, &state_);
+    if (used == static_cast<std::size_t>(-2))
+      return std::nullopt;  // more bytes to come
+    if (used != static_cast<std::size_t>(-1))
+      return static_cast<char32_t>(typed);
+    state_ = {};
+    if (!open)
+      return std::nullopt;  // no character begins with this byte
+    // It ended a sequence too soon; it may begin a character of its own.
+  }
 }
 
 }  // namespace depot
