@@ -22,15 +22,20 @@ std::string leftBehind(const std::string& pidFile, const std::string& program) {
   return "setsid sh -c 'echo $$ >" + pidFile + "; exec " + program + "' &";
 }
 
-// Ends the process whose pid the file holds, waiting a little for the file to appear.
-void endLeftover(const TempDirectory& dir, const std::string& pidFile) {
-  for (int wait = 0; wait < 500 && !dir.exists(pidFile); ++wait) {
+// Ends the process whose pid the file holds, waiting a little for the file to be written. A
+// sleeper must still be there; a writer may have ended already, when its pipe was let go.
+void endLeftover(const TempDirectory& dir, const std::string& pidFile, bool mustBeRunning) {
+  const auto written = [&] { return dir.exists(pidFile) && dir.readFile(pidFile).ends_with('\n'); };
+  for (int wait = 0; wait < 500 && !written(); ++wait) {
     std::this_thread::sleep_for(10ms);
   }
-  ASSERT_TRUE(dir.exists(pidFile)) << "the background process never started";
+  ASSERT_TRUE(written()) << "the background process never started";
   const pid_t pid = std::stoi(dir.readFile(pidFile));
   ASSERT_GT(pid, 1);
-  EXPECT_EQ(kill(pid, SIGKILL), 0) << "it should still be running: " << pid;
+  const int killed = kill(pid, SIGKILL);
+  if (mustBeRunning) {
+    EXPECT_EQ(killed, 0) << "it should still be running: " << pid;
+  }
 }
 
 TEST(RunCommand, AProcessLeftHoldingTheOutputDoesNotHoldUpTheOutcome) {
@@ -56,11 +61,12 @@ TEST(RunCommand, AProcessLeftHoldingTheOutputDoesNotHoldUpTheOutcome) {
     EXPECT_FALSE(result.timedOut) << c.command;
     EXPECT_EQ(result.exitStatus, c.status) << c.command;
     EXPECT_EQ(result.signal, 0);
-    if (c.output == "y")
+    if (c.output == "y") {
       EXPECT_EQ(result.output.find_first_not_of("y\n"), std::string::npos) << result.output;
-    else
+    } else {
       EXPECT_EQ(result.output, c.output);
-    endLeftover(dir, c.pidFile);
+    }
+    endLeftover(dir, c.pidFile, c.output != "y");
   }
 }
 
