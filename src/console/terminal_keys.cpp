@@ -2,8 +2,8 @@
 
 #include <cwchar>
 
-#include "console/cp437.h"
 #include "console/keys.h"
+#include "strings/cp437.h"
 // After our own key names: curses has macros of the same names.
 #include <curses.h>
 

@@ -14,7 +14,7 @@
 #include <csignal>
 #include <system_error>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"
 #include "system/dos_filesystem.h"
@@ -253,11 +253,11 @@ TEST(PortfolioFiles, SalesOfTwoCopiesAtOnceAreAllAppended) {
         char go = 0;
         (void)!read(start[0], &go, 1);  // both are let go at once
         try {
-          TestSession t;
+          Portfolio seller;
           Position sale = makeHolding(copy == 0 ? "Erste" : "Zweite", 1, 20);
           for (int k = 1; k <= SALES; ++k) {
             sale.quantity = static_cast<std::int16_t>(k);
-            appendSale(t.session, sale);
+            appendSale(seller, sale);
           }
         } catch (...) {
           _exit(1);
@@ -290,19 +290,19 @@ TEST(PortfolioFiles, SalesOfTwoCopiesAtOnceAreAllAppended) {
 // lands where it belongs.
 TEST(PortfolioFiles, ASaleThatCannotBeWrittenLeavesNoPartOfItsRecord) {
   TempDirectory tree;
-  TestSession t;
+  Portfolio portfolio;
   Position sale = makeHolding("Verkauf", 1, 20);
-  appendSale(t.session, sale);
+  appendSale(portfolio, sale);
   sale.quantity = 2;
-  appendSale(t.session, sale);
+  appendSale(portfolio, sale);
   {
     FileSizeLimit limit(2 * POSITION_SIZE + 30);  // room for 30 bytes of the third record
     sale.quantity = 3;
-    EXPECT_THROW(appendSale(t.session, sale), std::system_error);
+    EXPECT_THROW(appendSale(portfolio, sale), std::system_error);
   }
   EXPECT_EQ(tree.readFile("Depot.tkt").size(), 2 * POSITION_SIZE);
   sale.quantity = 4;
-  appendSale(t.session, sale);
+  appendSale(portfolio, sale);
   const std::string bytes = tree.readFile("Depot.tkt");
   ASSERT_EQ(bytes.size(), 3 * POSITION_SIZE);
   PositionBytes last{};
