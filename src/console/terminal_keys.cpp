@@ -1,9 +1,8 @@
 #include "console/terminal_keys.h"
 
-#include <cwchar>
-
 #include "console/keys.h"
 #include "strings/cp437.h"
+#include "strings/utf8.h"
 // After our own key names: curses has macros of the same names.
 #include <curses.h>
 
@@ -81,20 +80,23 @@ std::string dosKeyForChar(char32_t typed) {
 }
 
 std::optional<char32_t> TypedCharacters::add(unsigned char byte) {
-  const char in = static_cast<char>(byte);
-  for (;;) {
-    const bool open = std::mbsinit(&state_) == 0;
-    wchar_t typed = 0;
-    const std::size_t used = std::mbrtowc(&typed, &in, 1, &state_);
-    if (used == static_cast<std::size_t>(-2))
-      return std::nullopt;  // more bytes to come
-    if (used != static_cast<std::size_t>(-1))
-      return static_cast<char32_t>(typed);
-    state_ = {};
-    if (!open)
-      return std::nullopt;  // no character begins with this byte
-    // It ended a sequence too soon; it may begin a character of its own.
+  if (!pending_.empty() && (byte & 0xC0) != 0x80)
+    pending_.clear();  // the sequence was cut short; this byte begins afresh
+  pending_ += static_cast<char>(byte);
+  const std::size_t length = utf8::sequenceLength(static_cast<unsigned char>(pending_[0]));
+  if (length == 0) {
+    pending_.clear();  // no character begins with this byte
+    return std::nullopt;
   }
+  if (pending_.size() < length)
+    return std::nullopt;  // more bytes to come
+  std::size_t end = 0;
+  const char32_t typed = utf8::decode(pending_, end);
+  pending_.clear();
+  // An overlong form or a surrogate: complete, but no character.
+  if (typed == utf8::REPLACEMENT)
+    return std::nullopt;
+  return typed;
 }
 
 }  // namespace depot

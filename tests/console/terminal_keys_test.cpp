@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 #include "console/keys.h"
@@ -75,19 +74,17 @@ TEST(TerminalKeys, TypedCharactersArriveAsCp437OrNotAtAll) {
 
 // Bytes as the terminal sends them; '|' stands for a key that is no character (an arrow, say).
 TEST(TerminalKeys, BytesBecomeCharactersAndABadByteIsDroppedAlone) {
-  const char* previous = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = previous != nullptr ? previous : "C";
-  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   const struct {
     std::string bytes;
     std::u32string characters;
   } table[] = {
       {"A\xff\x42\x43", U"ABC"},
       {"\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80", U"ä€\U0001F600"},
-      {"\x80\xbf\x41", U"A"},              // continuation bytes without a lead
-      {"\xc3\x41\xe2\x82\x42", U"AB"},     // sequences cut short by the next character
-      {"\xc0\xaf\xed\xa0\x80\x43", U"C"},  // an overlong form, a surrogate
-      {"\xc3|\xa4\x45", U"E"},             // a key between the bytes of one character
+      {"\x80\xbf\x41", U"A"},                          // continuation bytes without a lead
+      {"\xc3\x41\xe2\x82\x42", U"AB"},                 // sequences cut short by the next character
+      {"\xc0\xaf\xe0\x80\x80\xed\xa0\x80\x43", U"C"},  // overlong forms, a surrogate
+      {"\xf5\x80\xf4\x90\x80\x80\x44", U"D"},          // codes beyond U+10FFFF
+      {"\xc3|\xa4\x45", U"E"},                         // a key between the bytes of one character
   };
   for (const auto& [bytes, characters] : table) {
     TypedCharacters reader;
@@ -101,7 +98,6 @@ TEST(TerminalKeys, BytesBecomeCharactersAndABadByteIsDroppedAlone) {
     }
     EXPECT_EQ(got, characters) << ::testing::PrintToString(bytes);
   }
-  std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 }  // namespace
