@@ -22,7 +22,7 @@ std::string reason(std::error_code code, FileUse use) {
   if (code == FileError::notARegularFile || code == std::errc::is_a_directory)
     return std::string("keine gewöhnliche Datei"_cp);
   if (code == FileError::foreignSymlink)
-    return "Link eines anderen Benutzers wird nicht verfolgt";
+    return "Link eines anderen Benutzers";
   if (code.category() != std::generic_category())
     return writing ? "Fehler beim Schreiben der Datei" : "Fehler beim Lesen der Datei";
   switch (code.value()) {
@@ -43,7 +43,7 @@ std::string reason(std::error_code code, FileUse use) {
     case EILSEQ:
       return std::string("ungültiger Dateiname"_cp);
     case EEXIST:
-      return std::string("fremde temporäre Datei im Verzeichnis"_cp);
+      return std::string("fremde temporäre Datei im Weg"_cp);
     case ELOOP:
       return "symbolischer Link wird nicht verfolgt";
     case EFBIG:
