@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -130,6 +131,7 @@ TEST_F(SharedDirectoryTest, TemporariesAreNeverWrittenThroughALinkAnotherUserKee
   const pid_t attacker = fork();
   ASSERT_GE(attacker, 0);
   if (attacker == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (setgroups(0, nullptr) != 0 || setgid(other->gid) != 0 || setuid(other->uid) != 0)
       _exit(1);
     const std::string names[] = {sharedFile(".Depot.dpt.save"), sharedFile(".Depot.mem.save")};
