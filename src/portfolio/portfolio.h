@@ -18,7 +18,7 @@ inline constexpr float STOP_LOSS_FACTOR = 0.89f;
 // The holdings and balances files as this run last read or wrote them: a save over them can tell
 // whether another program has changed them since.
 struct PairStamp {
-  std::string holdingsTarget;  // the holdings file's POSIX path, links followed
+  std::string holdingsTarget;  // placeOf the holdings file, links followed
   FileStamp holdings;
   FileStamp balances;
   friend bool operator==(const PairStamp&, const PairStamp&) = default;

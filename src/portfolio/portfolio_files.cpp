@@ -193,7 +193,7 @@ void finishInterruptedSave(std::string_view holdingsPath) {
 void loadPortfolioFiles(Portfolio& portfolio, std::string_view holdingsPath) {
   const PairPaths paths = pairFor(holdingsPath);
   finishPair(paths);
-  PairStamp stamp{paths.holdings, {}, {}};
+  PairStamp stamp{placeOf(paths.holdings), {}, {}};
   std::string holdings;
   {
     const OpenFile file(paths.holdings, O_RDONLY);
@@ -246,7 +246,7 @@ PairStamp writePortfolioFiles(const Portfolio& portfolio, std::string_view holdi
   // refused while the old pair still stands.
   requireReplaceable(paths.holdings);
   requireReplaceable(paths.balances);
-  PairStamp stamp{paths.holdings, {}, {}};
+  PairStamp stamp{placeOf(paths.holdings), {}, {}};
   bool holdingsWritten = false;
   bool balancesWritten = false;
   try {
@@ -271,7 +271,7 @@ PairStamp writePortfolioFiles(const Portfolio& portfolio, std::string_view holdi
     renameFile(paths.balancesTemp, paths.balances);
   } catch (const std::system_error& failure) {
     removeQuietly(paths.balancesTemp);
-    throw BalancesNotSaved(failure.code(), {paths.holdings, stamp.holdings,
+    throw BalancesNotSaved(failure.code(), {stamp.holdingsTarget, stamp.holdings,
                                             stampOf(paths.balances)});
   }
   // Both names are in place and their contents on disk; a directory that cannot be flushed
@@ -307,7 +307,7 @@ bool changedOnDisk(const Portfolio& portfolio, std::string_view holdingsPath) {
     return false;  // the save itself finds and reports what is wrong with the path
   }
   const PairStamp& known = *portfolio.filesOnDisk;
-  if (paths.holdings != known.holdingsTarget)
+  if (placeOf(paths.holdings) != known.holdingsTarget)
     return false;
   return stampOf(paths.holdings) != known.holdings || stampOf(paths.balances) != known.balances;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 namespace depot {
 
@@ -76,6 +77,17 @@ FileStamp stampOfDescriptor(int fd) {
   if (fstat(fd, &info) != 0)
     failErrno("cannot measure an open file");
   return stampFrom(info);
+}
+
+std::string placeOf(const std::string& posixPath) {
+  char* directory = realpath(parentOf(posixPath).c_str(), nullptr);
+  if (!directory)
+    return posixPath;
+  std::string place = directory;
+  std::free(directory);
+  const auto slash = posixPath.find_last_of('/');
+  const std::string base = slash == std::string::npos ? posixPath : posixPath.substr(slash + 1);
+  return place == "/" ? "/" + base : place + "/" + base;
 }
 
 std::string trustedTarget(const std::string& posixPath) {

@@ -42,6 +42,10 @@ struct FileStamp {
 FileStamp stampOf(const std::string& posixPath);
 FileStamp stampOfDescriptor(int fd);
 
+// One name for one place: the directory of posixPath made absolute with its links resolved,
+// then the last component as it is (posixPath itself when the directory cannot be resolved).
+std::string placeOf(const std::string& posixPath);
+
 // The path a link at posixPath leads to, link by link, as the kernel's protected-symlink rule
 // allows it: in a directory that is sticky and writable by everyone, a link is followed only
 // when it belongs to the current user or to the directory's owner; anywhere else every link is

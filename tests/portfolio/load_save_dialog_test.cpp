@@ -223,5 +223,30 @@ TEST_F(LoadSaveTest, ASaveThatCannotBeDoneSaysSoAndKeepsEverything) {
   EXPECT_EQ(tree.readFile("Depot.tkt"), "alt");
 }
 
+
+// The load takes the file the chooser showed, in the directory its mask named; a file whose
+// balances are missing there is not loaded, and nothing is created anywhere.
+TEST_F(LoadSaveTest, LoadingThroughAMaskWithADirectoryLoadsThatDirectorysFile) {
+  tree.writeFile("DATEN/alt.dpt", fixtureRecords(3));
+  tree.writeFile("DATEN/alt.mem", BALANCES);
+  tree.writeFile("DATEN/neu.dpt", fixtureRecords(1));
+  t.keys.type("x").type("DATEN\\*.dpt").enter().extended(SCAN_DOWN).enter();
+  loadPortfolio(t.session);
+  EXPECT_EQ(t.portfolio.holdingCount, 3);
+  EXPECT_EQ(t.portfolio.cash, 1500.5f);
+  EXPECT_EQ(t.portfolio.fileName, here + "\\DATEN\\alt.dpt");
+
+  t.keys.type("x").type("DATEN\\*.dpt").enter().extended(SCAN_DOWN).extended(SCAN_DOWN).enter();
+  t.keys.key(' ');
+  loadPortfolio(t.session);
+  const std::string message = cp437::fromUtf8("Laden nicht möglich: Bilanzdatei nicht gefunden");
+  EXPECT_EQ(t.textAt(23, 3, static_cast<int>(message.size())), message);
+  EXPECT_EQ(t.portfolio.holdingCount, 3);
+  EXPECT_EQ(t.portfolio.fileName, here + "\\DATEN\\alt.dpt");
+  EXPECT_EQ(t.keys.keysLeft(), 0u);
+  EXPECT_EQ(tree.list(), std::vector<std::string>{"DATEN"});
+  EXPECT_EQ(tree.list("DATEN"), (std::vector<std::string>{"alt.dpt", "alt.mem", "neu.dpt"}));
+}
+
 }  // namespace
 }  // namespace depot
