@@ -132,6 +132,19 @@ bool committedBalances(const PairPaths& paths) {
          (!balances.exists || notLater(balances, holdings));
 }
 
+// Clean-up on the way out of a failure must not hide that failure.
+bool removedQuietly(const std::string& posixPath) {
+  try {
+    removeIfPresent(posixPath);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+void removeQuietly(const std::string& posixPath) {
+  removedQuietly(posixPath);
+}
+
 void finishPair(const PairPaths& paths) {
   const bool holdingsPending = isOwnLeftover(paths.holdingsTemp);
   const bool balancesPending = isOwnLeftover(paths.balancesTemp);
@@ -143,17 +156,11 @@ void finishPair(const PairPaths& paths) {
       removeIfPresent(paths.balancesTemp);
     }
   } else if (holdingsPending) {
-    if (balancesPending)
-      removeIfPresent(paths.balancesTemp);
-    removeIfPresent(paths.holdingsTemp);
-  }
-}
-
-// Clean-up on the way out of a failure must not hide that failure.
-void removeQuietly(const std::string& posixPath) {
-  try {
-    removeIfPresent(posixPath);
-  } catch (const std::exception&) {
+    // Leftovers of a save that never committed change nothing that is read; one that cannot
+    // be removed now (a read-only directory) stands in the way of the next save, which says so.
+    if (balancesPending && !removedQuietly(paths.balancesTemp))
+      return;  // never leave the state that means "committed"
+    removedQuietly(paths.holdingsTemp);
   }
 }
 
