@@ -31,7 +31,8 @@ void loadPortfolio(Session& session) {
     if (chooseFile(console, session.regions, mask, chosen) != KEY_RET)
       return;
   } catch (const std::system_error& failure) {
-    showStatusError(console, std::string("Laden nicht möglich: "_cp) + workingDirectoryProblem(failure));
+    showStatusError(console,
+                    std::string("Laden nicht möglich: "_cp) + workingDirectoryProblem(failure));
     return;
   }
   try {
@@ -42,8 +43,8 @@ void loadPortfolio(Session& session) {
     showStatusError(console, std::string("Laden nicht möglich: "_cp) +
                                  fileProblem(failure, FileUse::READING_BALANCES));
   } catch (const std::system_error& failure) {
-    showStatusError(console,
-                    std::string("Laden nicht möglich: "_cp) + fileProblem(failure, FileUse::READING));
+    showStatusError(
+        console, std::string("Laden nicht möglich: "_cp) + fileProblem(failure, FileUse::READING));
   }
 }
 

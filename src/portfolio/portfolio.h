@@ -41,7 +41,7 @@ struct Portfolio {
 
   bool changed = false;
   bool fileLoaded = false;
-  std::string fileName;  // DOS path of the holdings file, empty until there is one
+  std::string fileName;                  // DOS path of the holdings file, empty until there is one
   std::optional<PairStamp> filesOnDisk;  // none until a load or save
 
   Position saleRecord{};

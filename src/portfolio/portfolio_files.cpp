@@ -278,8 +278,8 @@ PairStamp writePortfolioFiles(const Portfolio& portfolio, std::string_view holdi
     renameFile(paths.balancesTemp, paths.balances);
   } catch (const std::system_error& failure) {
     removeQuietly(paths.balancesTemp);
-    throw BalancesNotSaved(failure.code(), {stamp.holdingsTarget, stamp.holdings,
-                                            stampOf(paths.balances)});
+    throw BalancesNotSaved(failure.code(),
+                           {stamp.holdingsTarget, stamp.holdings, stampOf(paths.balances)});
   }
   // Both names are in place and their contents on disk; a directory that cannot be flushed
   // now could only lose the new name to a power cut, and the save is not undone for that.

@@ -78,8 +78,7 @@ PairStamp writePortfolioFiles(const Portfolio& portfolio, std::string_view holdi
 // writePortfolioFiles, and on success fileName = holdingsPath, changed 0 and the new stamp
 // remembered. After BalancesNotSaved fileName and the stamp follow what is on disk; changed
 // stays. Callers ask changedOnDisk first.
-void savePortfolioFiles(Portfolio& portfolio, std::string_view holdingsPath,
-                        std::string_view date);
+void savePortfolioFiles(Portfolio& portfolio, std::string_view holdingsPath, std::string_view date);
 // Whether a save to holdingsPath would overwrite a pair that another program has changed since
 // this portfolio last loaded or saved it (false for any other file).
 bool changedOnDisk(const Portfolio& portfolio, std::string_view holdingsPath);

@@ -57,8 +57,8 @@ void savePortfolio(Session& session) {
     try {
       portfolio.fileName = defaultPortfolioPath();
     } catch (const std::system_error& failure) {
-      showStatusError(console, std::string("Speichern nicht möglich: "_cp) +
-                                   workingDirectoryProblem(failure));
+      showStatusError(
+          console, std::string("Speichern nicht möglich: "_cp) + workingDirectoryProblem(failure));
       return;
     }
   }

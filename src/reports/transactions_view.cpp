@@ -92,8 +92,8 @@ void showTransactions(Session& session) {
       showSaleRow(console, row, portfolio.saleRecord);
     });
   } catch (const std::system_error& failure) {
-    showStatusError(console, "Transaktionsdatei nicht lesbar: " +
-                                 fileProblem(failure, FileUse::READING));
+    showStatusError(console,
+                    "Transaktionsdatei nicht lesbar: " + fileProblem(failure, FileUse::READING));
     return;
   }
   console.setColor(7, 0);

@@ -175,8 +175,7 @@ void requireReplaceable(const std::string& posixTarget) {
 
 bool isOwnLeftover(const std::string& posixPath) {
   struct stat info {};
-  return lstat(posixPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         info.st_uid == geteuid();
+  return lstat(posixPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
 }
 
 }  // namespace depot

@@ -223,7 +223,6 @@ TEST_F(LoadSaveTest, ASaveThatCannotBeDoneSaysSoAndKeepsEverything) {
   EXPECT_EQ(tree.readFile("Depot.tkt"), "alt");
 }
 
-
 // The load takes the file the chooser showed, in the directory its mask named; a file whose
 // balances are missing there is not loaded, and nothing is created anywhere.
 TEST_F(LoadSaveTest, LoadingThroughAMaskWithADirectoryLoadsThatDirectorysFile) {

@@ -123,9 +123,9 @@ TEST_F(SharedDirectoryTest, TemporariesAreNeverWrittenThroughALinkAnotherUserKee
   const std::string holdingsPath = dosPathOf(sharedFile("Depot.dpt"));
   writePortfolioFiles(portfolioWith(1), holdingsPath, "01.01.93");
 
-  auto* plantings = static_cast<std::atomic<long>*>(
-      mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-           -1, 0));
+  auto* plantings = static_cast<std::atomic<long>*>(mmap(nullptr, sizeof(std::atomic<long>),
+                                                         PROT_READ | PROT_WRITE,
+                                                         MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(plantings, MAP_FAILED);
   new (plantings) std::atomic<long>(0);
   const pid_t attacker = fork();
@@ -242,8 +242,8 @@ TEST_F(SharedDirectoryTest, OwnLeftoversAreAdoptedOnlyWhenTheyCanBeASavesSecondH
     tree.writeFile("shared/Depot.dpt", fixtureRecords(1));
     if (c.asLink) {
       tree.writeFile("eigen.mem", FAKE_BALANCES);
-      ASSERT_EQ(symlink((tree.path() + "/eigen.mem").c_str(), sharedFile(".Depot.mem.save").c_str()),
-                0);
+      ASSERT_EQ(
+          symlink((tree.path() + "/eigen.mem").c_str(), sharedFile(".Depot.mem.save").c_str()), 0);
     } else if (!c.stale) {
       tree.writeFile("shared/.Depot.mem.save", FAKE_BALANCES);
     }
@@ -306,10 +306,8 @@ TEST_F(SharedDirectoryTest, LinksAreFollowedAsTheProtectedSymlinkRuleAllows) {
       {"another user's link in a sticky shared directory", shared, true, 01777, false},
       {"my own link in a sticky shared directory", shared, false, 01777, true},
       {"the directory owner's link in a sticky shared directory", theirs, true, 01777, true},
-      {"another user's link in a shared directory without the sticky bit", plain, true, 0777,
-       true},
-      {"another user's link in a sticky directory only its owner writes", plain, true, 01755,
-       true},
+      {"another user's link in a shared directory without the sticky bit", plain, true, 0777, true},
+      {"another user's link in a sticky directory only its owner writes", plain, true, 01755, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -340,8 +338,8 @@ TEST_F(SharedDirectoryTest, OnlyRegularFilesAreReplaced) {
     const char* name;
   };
   const Case cases[] = {
-      {"a FIFO as the holdings file", [](const std::string& at) { return mkfifo(at.c_str(), 0644) == 0; },
-       "Depot.dpt"},
+      {"a FIFO as the holdings file",
+       [](const std::string& at) { return mkfifo(at.c_str(), 0644) == 0; }, "Depot.dpt"},
       {"a link to a FIFO as the holdings file",
        [&](const std::string& at) {
          const std::string fifo = tree.path() + "/rohr";
@@ -368,8 +366,7 @@ TEST_F(SharedDirectoryTest, OnlyRegularFilesAreReplaced) {
     t.portfolio.changed = true;
     t.keys.enter().key(' ');
     savePortfolio(t.session);
-    const std::string message =
-        cp437::fromUtf8("Speichern nicht möglich: keine gewöhnliche Datei");
+    const std::string message = cp437::fromUtf8("Speichern nicht möglich: keine gewöhnliche Datei");
     EXPECT_EQ(t.textAt(23, 3, static_cast<int>(message.size())), message);
     EXPECT_TRUE(t.portfolio.changed);
     EXPECT_EQ(statOf(place.path() + "/" + c.name).st_mode & S_IFMT, kind);

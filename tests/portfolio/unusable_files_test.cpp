@@ -194,8 +194,8 @@ TEST(UnusableFiles, PermissionsAreMessagesAndTheTransactionsViewOnlyReads) {
     tree.makeDirectory(place);
     ASSERT_EQ(chown((tree.path() + "/" + place).c_str(), other->uid, other->gid), 0);
   }
-  const std::string sales = recordBytes(makeHolding("BASF", 5, 200)) +
-                            recordBytes(makeHolding("Siemens", 2, 300));
+  const std::string sales =
+      recordBytes(makeHolding("BASF", 5, 200)) + recordBytes(makeHolding("Siemens", 2, 300));
   EXPECT_EQ(runAs(*other,
                   [&]() -> std::string {
                     changeDirectory("lesbar");
@@ -293,7 +293,6 @@ TEST(UnusableFiles, AWorkingDirectoryThatCannotBeNamedIsAMessage) {
   }
 }
 
-
 // A directory named like the balances file: the save is refused before anything is renamed,
 // the old holdings stand, no temporary is left and the portfolio stays unsaved.
 TEST(SaveReports, ATargetThatIsNoFileRefusesTheSaveBeforeAnythingIsReplaced) {
@@ -358,7 +357,8 @@ TEST(SaveReports, WhateverHappensTheScreenSaysWhatIsOnDisk) {
     bool truthful = false;
     if (status.compare(0, partly.size(), partly) == 0) {
       ++halfway;
-      truthful = holdingsNew && t.portfolio.changed && !std::filesystem::is_regular_file("Depot.mem");
+      truthful =
+          holdingsNew && t.portfolio.changed && !std::filesystem::is_regular_file("Depot.mem");
     } else if (status.compare(0, saved.size(), saved) == 0) {
       ++refused;
       truthful = holdings == before && t.portfolio.changed;

@@ -302,7 +302,6 @@ TEST_F(FileChooserTest, AnExceptionOnTheWayOutStillRestoresDirectoryAndScreen) {
   EXPECT_EQ(regions.regionStackTop(), 1);
 }
 
-
 // A mask that names another directory lists that directory, and the title and the chosen path
 // name it too: the file picked is the file the listing showed.
 TEST_F(FileChooserTest, AMaskWithADirectoryListsChoosesAndNamesThatDirectory) {
@@ -310,8 +309,8 @@ TEST_F(FileChooserTest, AMaskWithADirectoryListsChoosesAndNamesThatDirectory) {
   tree.writeFile("DATEN/Unter/tief.dpt");
   tree.writeFile("hier.dpt");
   const std::string start = currentDirectory();
-  keys.type("x");                      // 0: the mask box
-  keys.type("DATEN\\*.dpt").enter();   // 1..12
+  keys.type("x");                                        // 0: the mask box
+  keys.type("DATEN\\*.dpt").enter();                     // 1..12
   keys.extended(SCAN_DOWN).extended(SCAN_DOWN).enter();  // 13..15: "..", UNTER, alt.dpt
   EXPECT_EQ(choose(), KEY_RET);
   EXPECT_EQ(fileName, "C:\\" + start + "\\DATEN\\alt.dpt");
