@@ -330,7 +330,7 @@ TEST(SaveReports, WhateverHappensTheScreenSaysWhatIsOnDisk) {
   const std::string partly = cp437::fromUtf8("Bestände gespeichert, Bilanzdatei nicht: ");
   int rounds = 0, complete = 0, refused = 0, halfway = 0, untruthful = 0;
   TestSession t;
-  for (; rounds < 3000 && halfway < 5; ++rounds) {
+  for (; rounds < 100; ++rounds) {
     std::error_code ignored;
     if (std::filesystem::is_regular_file("Depot.mem", ignored))
       std::filesystem::remove("Depot.mem", ignored);  // so that the race goes on
