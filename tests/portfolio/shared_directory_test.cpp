@@ -73,7 +73,6 @@ int errorOf(const std::function<void()>& action) {
   return 0;
 }
 constexpr int FOREIGN_LINK = static_cast<int>(FileError::foreignSymlink);
-constexpr int NOT_REGULAR = static_cast<int>(FileError::notARegularFile);
 
 // The tree opened up for the other user, with "shared" made like /tmp: root's, mode 1777.
 struct SharedDirectoryTest : ::testing::Test {
