@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 #include "system/guarded_files.h"
 
 namespace depot {

@@ -22,13 +22,11 @@ std::string defaultPortfolioPath() {
   return currentDrive() + ":\\" + directory + (directory.empty() ? "" : "\\") + "Depot.dpt";
 }
 
-void appendSale(Session& session, const Position& record) {
-  Portfolio& portfolio = session.portfolio;
+void appendSale(Portfolio& portfolio, const Position& record) {
   if (portfolio.fileName.empty())
     portfolio.fileName = defaultPortfolioPath();
   RecordFile transactions(companionPath(portfolio.fileName, "tkt"));
-  transactions.write(transactions.recordCount() + 1, encodePosition(record));
-  transactions.sync();
+  transactions.append(encodePosition(record));
 }
 
 std::string balancesLine(const Portfolio& portfolio, std::string_view date) {

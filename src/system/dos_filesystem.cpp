@@ -2,19 +2,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
 #include "system/guarded_files.h"
 
@@ -40,31 +43,8 @@ bool isSeparator(char c) {
 // Names on disk need not be valid UTF-8 (a Latin-1 name from an old archive): every byte that
 // does not begin a complete, well-formed sequence stands for one '?' of its own.
 std::string displayName(std::string_view realName) {
-  std::string shown;
-  for (std::size_t i = 0; i < realName.size();) {
-    const auto lead = static_cast<unsigned char>(realName[i]);
-    const std::size_t extra = lead >= 0xF0 && lead < 0xF5   ? 3
-                              : lead >= 0xE0                ? 2
-                              : lead >= 0xC2 && lead < 0xE0 ? 1
-                                                            : 0;
-    bool wellFormed = lead < 0x80 || extra > 0;
-    for (std::size_t k = 1; wellFormed && k <= extra; ++k) {
-      wellFormed =
-          i + k < realName.size() && (static_cast<unsigned char>(realName[i + k]) & 0xC0) == 0x80;
-    }
-    if (!wellFormed) {
-      shown += '?';
-      ++i;
-      continue;
-    }
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (std::size_t k = 1; k <= extra; ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(realName[i + k]) & 0x3F);
-    }
-    const int code = cp437::fromUnicode(c);
-    shown += code < 0 || code == '\\' ? '?' : static_cast<char>(code);
-    i += extra + 1;
-  }
+  std::string shown = cp437::fromUtf8(realName);
+  std::replace(shown.begin(), shown.end(), '\\', '?');
   return shown;
 }
 
@@ -398,32 +378,34 @@ std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
   return found;
 }
 
-RecordFile::RecordFile(std::string_view dosPath, RecordAccess access)
-    : path_(resolvePath(dosPath)) {
+FixedRecordFile::FixedRecordFile(std::string_view dosPath, std::size_t recordSize,
+                                 RecordAccess access)
+    : path_(resolvePath(dosPath)), recordSize_(recordSize) {
   fd_ = openRegularFile(path_, access == RecordAccess::READ_ONLY ? O_RDONLY : O_RDWR | O_CREAT);
 }
 
-RecordFile::~RecordFile() {
+FixedRecordFile::~FixedRecordFile() {
   if (fd_ >= 0)
     ::close(fd_);
 }
 
-std::uint64_t RecordFile::length() const {
+std::uint64_t FixedRecordFile::length() const {
   struct stat info {};
   if (fstat(fd_, &info) != 0)
     failErrno("cannot measure " + path_);
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-PositionBytes RecordFile::read(std::uint64_t k) const {
+void FixedRecordFile::read(std::uint64_t k, std::span<std::uint8_t> bytes) const {
   if (k < 1)
     fail(EINVAL, "record 0 of " + path_);
-  PositionBytes bytes{};
+  if (bytes.size() != recordSize_)
+    fail(EINVAL, "a record of another size for " + path_);
   std::size_t done = 0;
-  const auto offset = static_cast<off_t>((k - 1) * POSITION_SIZE);
-  while (done < POSITION_SIZE) {
+  const auto offset = static_cast<off_t>((k - 1) * recordSize_);
+  while (done < recordSize_) {
     const ssize_t got =
-        pread(fd_, bytes.data() + done, POSITION_SIZE - done, offset + static_cast<off_t>(done));
+        pread(fd_, bytes.data() + done, recordSize_ - done, offset + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR)
         continue;
@@ -433,17 +415,18 @@ PositionBytes RecordFile::read(std::uint64_t k) const {
       fail(EIO, "record " + std::to_string(k) + " beyond the end of " + path_);
     done += static_cast<std::size_t>(got);
   }
-  return bytes;
 }
 
-void RecordFile::write(std::uint64_t k, const PositionBytes& bytes) {
+void FixedRecordFile::write(std::uint64_t k, std::span<const std::uint8_t> bytes) {
   if (k < 1)
     fail(EINVAL, "record 0 of " + path_);
+  if (bytes.size() != recordSize_)
+    fail(EINVAL, "a record of another size for " + path_);
   std::size_t done = 0;
-  const auto offset = static_cast<off_t>((k - 1) * POSITION_SIZE);
-  while (done < POSITION_SIZE) {
+  const auto offset = static_cast<off_t>((k - 1) * recordSize_);
+  while (done < recordSize_) {
     const ssize_t put =
-        pwrite(fd_, bytes.data() + done, POSITION_SIZE - done, offset + static_cast<off_t>(done));
+        pwrite(fd_, bytes.data() + done, recordSize_ - done, offset + static_cast<off_t>(done));
     if (put < 0) {
       if (errno == EINTR)
         continue;
@@ -453,7 +436,52 @@ void RecordFile::write(std::uint64_t k, const PositionBytes& bytes) {
   }
 }
 
-void RecordFile::sync() {
+namespace {
+
+// Another copy of the program holds the lock only while it writes one record; a lock held far
+// longer belongs to something else, and the sale is refused rather than left waiting.
+constexpr int LOCK_TRIES = 500;
+constexpr auto LOCK_RETRY = std::chrono::milliseconds(10);
+
+class ExclusiveLock {
+ public:
+  ExclusiveLock(int fd, const std::string& path) : fd_(fd) {
+    for (int attempt = 0;; ++attempt) {
+      if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
+        return;
+      if (errno == EINTR)
+        continue;
+      if (errno != EWOULDBLOCK || attempt == LOCK_TRIES)
+        failErrno("cannot lock " + path);
+      std::this_thread::sleep_for(LOCK_RETRY);
+    }
+  }
+  ~ExclusiveLock() { flock(fd_, LOCK_UN); }
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+void FixedRecordFile::append(std::span<const std::uint8_t> bytes) {
+  // The end is measured under the lock, so two copies appending at once take two places. A torn
+  // last record (a write cut short by a crash) is written over, as it always was.
+  const ExclusiveLock lock(fd_, path_);
+  const std::uint64_t end = recordCount();
+  try {
+    write(end + 1, bytes);
+    sync();
+  } catch (...) {
+    // A full disk may have taken part of the record: the file goes back to whole records.
+    (void)!ftruncate(fd_, static_cast<off_t>(end * recordSize_));
+    throw;
+  }
+}
+
+void FixedRecordFile::sync() {
   if (fsync(fd_) != 0)
     failErrno("cannot flush " + path_);
 }

@@ -4,12 +4,14 @@
 // throws (std::system_error or std::runtime_error) and so reaches the fatal-error screen, unless
 // a caller chooses to handle it.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "portfolio/position.h"
 #include "system/guarded_files.h"
 
 namespace depot {
@@ -61,25 +63,49 @@ std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute);
 
 enum class RecordAccess { READ_WRITE, READ_ONLY };
 
-// A file of 67-byte records, opened for reading and writing (created empty when missing) or only
-// for reading (a missing one throws ENOENT), and closed when the object goes. Only a regular
-// file is opened, never through another user's link in a shared directory (guarded_files.h).
-class RecordFile {
+// A file of records of recordSize bytes each, opened for reading and writing (created empty when
+// missing) or only for reading (a missing one throws ENOENT), and closed when the object goes.
+// Only a regular file is opened, never through another user's link in a shared directory
+// (guarded_files.h).
+class FixedRecordFile {
  public:
-  explicit RecordFile(std::string_view dosPath, RecordAccess access = RecordAccess::READ_WRITE);
-  ~RecordFile();
-  RecordFile(const RecordFile&) = delete;
-  RecordFile& operator=(const RecordFile&) = delete;
+  FixedRecordFile(std::string_view dosPath, std::size_t recordSize,
+                  RecordAccess access = RecordAccess::READ_WRITE);
+  ~FixedRecordFile();
+  FixedRecordFile(const FixedRecordFile&) = delete;
+  FixedRecordFile& operator=(const FixedRecordFile&) = delete;
 
   std::uint64_t length() const;
-  std::uint64_t recordCount() const { return length() / POSITION_SIZE; }
-  PositionBytes read(std::uint64_t k) const;                // k >= 1
-  void write(std::uint64_t k, const PositionBytes& bytes);  // k = recordCount() + 1 appends
-  void sync();                                              // everything written is on disk
+  std::uint64_t recordCount() const { return length() / recordSize_; }
+  // k >= 1, and bytes holds one record; k = recordCount() + 1 appends.
+  void read(std::uint64_t k, std::span<std::uint8_t> bytes) const;
+  void write(std::uint64_t k, std::span<const std::uint8_t> bytes);
+  // Adds a record at the end and flushes it to disk, safe against another process appending to
+  // the same file at the same moment; a failed write leaves the file as it was before (in whole
+  // records).
+  void append(std::span<const std::uint8_t> bytes);
+  void sync();  // everything written is on disk
 
  private:
   int fd_ = -1;
   std::string path_;
+  std::size_t recordSize_;
+};
+
+// The same for records of Size bytes, each read and written as one array.
+template <std::size_t Size>
+class RecordFileOf : public FixedRecordFile {
+ public:
+  using Record = std::array<std::uint8_t, Size>;
+  explicit RecordFileOf(std::string_view dosPath, RecordAccess access = RecordAccess::READ_WRITE)
+      : FixedRecordFile(dosPath, Size, access) {}
+  Record read(std::uint64_t k) const {
+    Record bytes{};
+    FixedRecordFile::read(k, bytes);
+    return bytes;
+  }
+  void write(std::uint64_t k, const Record& bytes) { FixedRecordFile::write(k, bytes); }
+  void append(const Record& bytes) { FixedRecordFile::append(bytes); }
 };
 
 // The whole content of a regular file of at most maxBytes (throws when it is missing,

@@ -22,7 +22,8 @@
 #include <system_error>
 #include <vector>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
+#include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/reports.h"
 #include "support/other_user.h"
@@ -270,7 +271,7 @@ TEST_F(SharedDirectoryTest, AnotherUsersLinksAtThePortfolioNamesAreNotFollowed) 
   EXPECT_EQ(loaded.holdingCount, 1);
   TestSession t;
   t.portfolio.fileName = holdingsPath;
-  EXPECT_EQ(errorOf([&] { appendSale(t.session, makeHolding("Verkauf", 1, 1)); }), FOREIGN_LINK);
+  EXPECT_EQ(errorOf([&] { appendSale(t.portfolio, makeHolding("Verkauf", 1, 1)); }), FOREIGN_LINK);
 
   // The transactions view reads nothing through it either, and says why.
   t.portfolio.fileLoaded = true;

@@ -19,7 +19,8 @@
 #include <system_error>
 #include <vector>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
+#include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/reports.h"
 #include "support/other_user.h"

@@ -1,9 +1,10 @@
 #include <system_error>
 
-#include "console/cp437.h"
-#include "operations/dialog.h"
+#include "operations/operations.h"
 #include "portfolio/file_problems.h"
 #include "portfolio/portfolio_files.h"
+#include "strings/cp437.h"
+#include "toolkit/dialog.h"
 #include "toolkit/file_chooser.h"
 #include "toolkit/window.h"
 

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
+#include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"
