@@ -130,6 +130,10 @@ int openRegularFile(const std::string& posixPath, int flags) {
     ::close(fd);
     throw std::system_error(FileError::notARegularFile, path);
   }
+  // A regular file never blocks; the flag goes so that the descriptor is an ordinary one.
+  const int status = fcntl(fd, F_GETFL);
+  if (status >= 0)
+    fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return fd;
 }
 
