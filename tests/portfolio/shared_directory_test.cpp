@@ -22,10 +22,10 @@
 #include <system_error>
 #include <vector>
 
-#include "strings/cp437.h"
 #include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/reports.h"
+#include "strings/cp437.h"
 #include "support/other_user.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"
@@ -350,6 +350,14 @@ TEST_F(SharedDirectoryTest, OnlyRegularFilesAreReplaced) {
       {"a device node as the balances file",
        [](const std::string& at) { return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
        "Depot.mem"},
+      {"a link to a device node as the holdings file",
+       [&](const std::string& at) {
+         const std::string device = tree.path() + "/geraet";
+         std::filesystem::remove(device);
+         return mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+                symlink(device.c_str(), at.c_str()) == 0;
+       },
+       "Depot.dpt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
