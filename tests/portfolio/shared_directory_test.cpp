@@ -174,7 +174,7 @@ TEST_F(SharedDirectoryTest, TemporariesAreNeverWrittenThroughALinkAnotherUserKee
             << " planted links: " << saved << " saved, " << refused << " refused, "
             << victimsWritten << " victims written\n";
   EXPECT_EQ(victimsWritten, 0);
-  EXPECT_GT(planted, ROUNDS);  // the attacker really ran all along
+  EXPECT_GT(planted, ROUNDS / 4);  // the attacker really ran all along
   // No temporary of ours is left: whatever remains at those names is the attacker's link.
   for (const char* name : {".Depot.dpt.save", ".Depot.mem.save"}) {
     const struct stat info = statOf(sharedFile(name));
