@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "strings/cp437.h"
 #include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
+#include "strings/cp437.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"
 #include "system/dos_filesystem.h"

@@ -19,10 +19,10 @@
 #include <system_error>
 #include <vector>
 
-#include "strings/cp437.h"
 #include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/reports.h"
+#include "strings/cp437.h"
 #include "support/other_user.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"
