@@ -11,12 +11,13 @@
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "app/command_line.h"
-#include "session/session.h"
-#include "strings/cp437.h"
 #include "console/number_format.h"
+#include "portfolio/file_problems.h"
 #include "portfolio/portfolio_files.h"
 #include "portfolio/quotes_file.h"
 #include "reports/escp_interpreter.h"
@@ -24,6 +25,8 @@
 #include "reports/printer.h"
 #include "reports/readout.h"
 #include "reports/statement.h"
+#include "session/session.h"
+#include "strings/cp437.h"
 #include "system/clock.h"
 #include "system/dos_filesystem.h"
 
@@ -61,39 +64,31 @@ int writeToStandardOutput(std::string_view utf8) {
   return 0;
 }
 
-// The portfolio named on the command line, loaded as "Laden" loads it; none, with the reason on
-// standard error, when it cannot be.
+// The portfolio named on the command line, loaded as "Laden" loads it; none, with the reason
+// "Laden" gives on standard error, when it cannot be.
 std::optional<Portfolio> loadNamed(std::string_view argument) {
-  const std::string path = dosPathForArgument(argument);
-  const std::string shown(argument);
-  if (!fileExists(path)) {
-    complain(shown + ": no such portfolio file");
-    return std::nullopt;
-  }
   Portfolio portfolio;
-  try {
-    if (const auto refused = loadPortfolioFiles(portfolio, path)) {
-      complain(shown + ": " + cp437::toUtf8(*refused));
-      return std::nullopt;
-    }
-  } catch (const std::exception& failure) {
-    complain(shown + ": cannot be loaded: " + failure.what());
+  if (const auto reason = loadPortfolioFilesOrReason(portfolio, dosPathForArgument(argument))) {
+    complain(std::string(argument) + ": " + cp437::toUtf8(*reason));
     return std::nullopt;
   }
   return portfolio;
 }
 
+// The transactions file read as "Transaktionen" reads it: a missing file is no sale yet, and
+// nothing is created.
 std::vector<Position> salesOf(const Portfolio& portfolio) {
   std::vector<Position> sales;
-  const std::string path = companionPath(portfolio.fileName, "tkt");
-  if (!fileExists(path))
-    return sales;  // no sale yet
-  const std::string bytes = readWholeFile(path);
-  for (std::size_t at = 0; at + POSITION_SIZE <= bytes.size(); at += POSITION_SIZE) {
-    PositionBytes record{};
-    std::memcpy(record.data(), bytes.data() + at, POSITION_SIZE);
-    sales.push_back(decodePosition(record));
+  std::optional<RecordFile> file;
+  try {
+    file.emplace(companionPath(portfolio.fileName, "tkt"), RecordAccess::READ_ONLY);
+  } catch (const std::system_error& failure) {
+    if (failure.code() != std::errc::no_such_file_or_directory)
+      throw;
+    return sales;
   }
+  for (std::uint64_t k = 1; k <= file->recordCount(); ++k)
+    sales.push_back(decodePosition(file->read(k)));
   return sales;
 }
 
@@ -171,8 +166,10 @@ int salesCommand(std::string_view portfolio, ReadoutFormat format) {
   std::vector<Position> sales;
   try {
     sales = salesOf(*loaded);
-  } catch (const std::exception& failure) {
-    complain(std::string(portfolio) + ": the transactions file cannot be read: " + failure.what());
+  } catch (const std::system_error& failure) {
+    complain(
+        std::string(portfolio) + ": " +
+        cp437::toUtf8("Transaktionsdatei nicht lesbar: " + fileProblem(failure, FileUse::READING)));
     return 1;
   }
   return writeToStandardOutput(writeSales(sales, format));
@@ -249,10 +246,23 @@ int quotesCommand(std::string_view portfolio, const std::string& quotesFile, boo
     }
     return writeToStandardOutput(report);
   }
+  // Another program may have saved the pair since it was read: its work is not overwritten.
+  if (changedOnDisk(*loaded, loaded->fileName)) {
+    complain(std::string(portfolio) +
+             ": changed by another program meanwhile; nothing was changed");
+    return 1;
+  }
   try {
-    writePortfolioFiles(*loaded, loaded->fileName, todayText(systemDate()));
-  } catch (const std::exception& failure) {
-    complain(std::string(portfolio) + ": cannot be saved: " + failure.what());
+    savePortfolioFiles(*loaded, loaded->fileName, todayText(systemDate()));
+  } catch (const BalancesNotSaved& partly) {
+    complain(std::string(portfolio) + ": " +
+             cp437::toUtf8(std::string("Bestände gespeichert, Bilanzdatei nicht: "_cp) +
+                           fileProblem(partly, FileUse::WRITING)));
+    return 1;
+  } catch (const std::runtime_error& failure) {
+    complain(std::string(portfolio) + ": " +
+             cp437::toUtf8(std::string("Speichern nicht möglich: "_cp) +
+                           fileProblem(failure, FileUse::WRITING)));
     return 1;
   }
   return 0;

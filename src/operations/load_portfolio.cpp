@@ -1,10 +1,10 @@
-#include <exception>
 #include <optional>
+#include <system_error>
 
 #include "operations/operations.h"
+#include "portfolio/file_problems.h"
 #include "portfolio/portfolio_files.h"
 #include "strings/cp437.h"
-#include "system/dos_filesystem.h"
 #include "toolkit/dialog.h"
 #include "toolkit/file_chooser.h"
 #include "toolkit/window.h"
@@ -26,40 +26,25 @@ void loadPortfolio(Session& session) {
   drawStatusBox(console, "Auswahl mit Cursortasten, Laden mit <RET>");
   drawWorkBox(console);
 
+  // Every failure below leaves the portfolio in memory as it was, whatever was answered above.
   std::string mask = "*.dpt";
   std::string chosen = portfolio.fileName;
-  if (chooseFile(console, session.regions, mask, chosen) != KEY_RET)
+  try {
+    if (chooseFile(console, session.regions, mask, chosen) != KEY_RET)
+      return;
+  } catch (const std::system_error& failure) {
+    showStatusError(console,
+                    std::string("Laden nicht möglich: "_cp) + workingDirectoryProblem(failure));
     return;
-
-  if (!fileExists(chosen)) {
-    RecordFile created(chosen);  // a file gone since the listing is created empty, as DOS did
   }
-  // A missing or unreadable balances file throws here and ends the program.
-  if (const auto refused = loadPortfolioFiles(portfolio, chosen))
-    showStatusError(console, *refused);
+  if (const auto reason = loadPortfolioFilesOrReason(portfolio, chosen))
+    showStatusError(console, *reason);
 }
 
 void loadPortfolioNamed(Session& session, std::string_view path) {
-  // The end of a long path says most; its start gives way.
-  const auto naming = [&](std::string text) {
-    constexpr std::size_t ROOM = 76;
-    const std::size_t left = ROOM > text.size() + 3 ? ROOM - text.size() : 3;
-    return text + (path.size() <= left ? std::string(path)
-                                       : "..." + std::string(path.substr(path.size() - left + 3)));
-  };
-  std::optional<std::string> refused;
-  if (!fileExists(path)) {
-    refused = naming(std::string("Datei nicht gefunden: "_cp));
-  } else {
-    try {
-      refused = loadPortfolioFiles(session.portfolio, path);
-    } catch (const std::exception&) {
-      refused = naming(std::string("Die Datei lässt sich nicht laden: "_cp));
-    }
-  }
-  if (refused) {
+  if (const auto reason = loadPortfolioFilesOrReason(session.portfolio, path)) {
     session.console.clearScreen();
-    showStatusError(session.console, *refused);
+    showStatusError(session.console, *reason);
   }
 }
 

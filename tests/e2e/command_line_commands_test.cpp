@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "session/session.h"
-#include "strings/cp437.h"
 #include "e2e/e2e_support.h"
 #include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/reports.h"
+#include "session/session.h"
+#include "strings/cp437.h"
 #include "support/recording_backend.h"
 #include "support/test_session.h"
 #include "system/dos_filesystem.h"
@@ -277,7 +277,7 @@ TEST(CommandLineShow, EveryFormatCarriesTheFiguresOfTheValuationScreen) {
   console.initConsole();
   Portfolio portfolio;
   Session session{console, portfolio};
-  ASSERT_FALSE(loadPortfolioFiles(portfolio, fixture.dosPath()).has_value());
+  loadPortfolioFiles(portfolio, fixture.dosPath());
   for (int i = 0; i < 3; ++i)
     screen.key(' ');
   showValuation(session);
@@ -338,7 +338,7 @@ TEST(CommandLineShow, EveryFormatCarriesTheFiguresOfTheValuationScreen) {
 TEST(CommandLineSales, EveryFormatCarriesTheFiguresOfTheTransactionsView) {
   Fixture fixture;
   testing::TestSession screen;
-  ASSERT_FALSE(loadPortfolioFiles(screen.portfolio, fixture.dosPath()).has_value());
+  loadPortfolioFiles(screen.portfolio, fixture.dosPath());
   screen.keys.key(' ');
   showTransactions(screen.session);
 
@@ -402,7 +402,7 @@ TEST(CommandLineSales, APortfolioWithoutSalesGivesTheHeaderAlone) {
 std::pair<std::string, std::string> pairAfterQuoteEntry(const Fixture& fixture,
                                                         const std::vector<std::string>& typed) {
   testing::TestSession screen;
-  EXPECT_FALSE(loadPortfolioFiles(screen.portfolio, fixture.dosPath()).has_value());
+  loadPortfolioFiles(screen.portfolio, fixture.dosPath());
   for (const std::string& quote : typed)
     screen.keys.type(quote).enter();
   screen.keys.key(' ');
@@ -498,9 +498,9 @@ TEST(CommandLineDamagedInput, IsRefusedByEveryCommandAndNothingIsWritten) {
        },
        "mehr als 50 Aktien"},
       {"no balances file", [](Fixture& f) { fs::remove(f.dir.file("Depot.mem")); },
-       "cannot be loaded"},
+       "Laden nicht möglich: Bilanzdatei nicht gefunden"},
       {"no such portfolio", [](Fixture& f) { fs::remove(f.dir.file("Depot.dpt")); },
-       "no such portfolio file"},
+       "Laden nicht möglich: Datei nicht gefunden"},
   };
   for (const auto& c : cases) {
     Fixture fixture;

@@ -44,8 +44,8 @@ TEST(OpenByName, WhatCannotBeLoadedIsAMessageAndTheProgramGoesOnEmpty) {
     const char* name;
     const char* message;
   } cases[] = {
-      {"fehlt.dpt", "Datei nicht gefunden"},
-      {"ohne.dpt", "Die Datei lässt sich nicht laden"},  // no balances file beside it
+      {"fehlt.dpt", "Laden nicht möglich: Datei nicht gefunden"},
+      {"ohne.dpt", "Bilanzdatei nicht gefunden"},  // no balances file beside it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
