@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -108,16 +109,25 @@ int runCommandLine(int argc, const char* const* argv, const ScreenProgram& scree
     return 2;
   }
 
-  if (show->parsed())
-    return showCommand(portfolio, FORMATS.at(format));
-  if (sales->parsed())
-    return salesCommand(portfolio, FORMATS.at(format));
-  if (statement->parsed())
-    return statementCommand(portfolio, output, raw);
-  if (quotes->parsed())
-    return quotesCommand(portfolio, quotesFile, dryRun);
-  return screenProgram(
-      portfolio.empty() ? std::nullopt : std::optional<std::string>(dosPathForArgument(portfolio)));
+  std::optional<std::string> opened;
+  // What the commands do not handle themselves (a working directory that is gone, memory)
+  // still ends with a message and status 1.
+  try {
+    if (show->parsed())
+      return showCommand(portfolio, FORMATS.at(format));
+    if (sales->parsed())
+      return salesCommand(portfolio, FORMATS.at(format));
+    if (statement->parsed())
+      return statementCommand(portfolio, output, raw);
+    if (quotes->parsed())
+      return quotesCommand(portfolio, quotesFile, dryRun);
+    if (!portfolio.empty())
+      opened = dosPathForArgument(portfolio);
+  } catch (const std::exception& failure) {
+    std::cerr << "depot: " << failure.what() << '\n';
+    return 1;
+  }
+  return screenProgram(opened);
 }
 
 }  // namespace depot
