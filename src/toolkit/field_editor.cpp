@@ -191,12 +191,12 @@ class FieldEdit {
 
 // A German keyboard gives the decimal comma: a field that takes the point takes the comma as the
 // point. Free-text fields, which permit the comma itself, keep it.
+bool takesCommaAsPoint(std::string_view permitted) {
+  return containsChar(permitted, '.') && !containsChar(permitted, ',');
+}
+
 char typedChar(const Key& key, std::string_view permitted) {
-  if (!key.extended && key.ch == ',' && !containsChar(permitted, ',') &&
-      containsChar(permitted, '.')) {
-    return '.';
-  }
-  return key.ch;
+  return !key.extended && key.ch == ',' && takesCommaAsPoint(permitted) ? '.' : key.ch;
 }
 
 // The texts with umlauts are bound to views first: clang 14 cannot take such a literal inside a
@@ -229,7 +229,7 @@ void showFieldHelp(Console& console, std::string_view permitted, std::string_vie
   const bool question = permitted == YES_NO_CHARS;
   std::vector<HelpLine> lines;
   lines.push_back(question ? HelpLine{"J, N", "Antwort tippen"} : HelpLine{"Zeichen", TYPE_ACTION});
-  if (typedChar(Key{','}, permitted) == '.')
+  if (takesCommaAsPoint(permitted))
     lines.push_back({"Komma oder Punkt", "Dezimalpunkt"});
   lines.insert(lines.end(), std::begin(EDITING_KEYS), std::end(EDITING_KEYS));
   const bool enter = containsChar(exitKeys, KEY_RET);

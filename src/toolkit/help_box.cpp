@@ -35,7 +35,6 @@ void showHelpBox(Console& console, std::string_view place, std::span<const HelpL
   const int col = std::max(1, (SCREEN_COLS - width) / 2 + 1);
   const int row = std::max(1, (SCREEN_ROWS - height) / 2 + 1);
 
-  // Modal and gone before the caller goes on, so it keeps the cells under it itself.
   const std::vector<Cell> under = console.readRect(col, row, width, height);
   const CursorState cursor = console.cursor();
   console.showCursor(false);
