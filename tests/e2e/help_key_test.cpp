@@ -82,7 +82,8 @@ TEST(HelpKey, InTheMenuAndInTheFieldsOfAPurchase) {
   ASSERT_TRUE(term.waitForText("Kursziele ändern")) << term.screenText();
   term.send(keys::DOWN);
   expectHelpBox(term, "Menü",
-                {"Pfeil links/rechts", "gewählten Eintrag aufrufen", "Großbuchstabe"});
+                {"anderes Menü", "gewählten Eintrag aufrufen", "Großbuchstabe",
+                 "Menü mit diesem Anfang öffnen"});
   // The menu goes on where it was: Enter takes the second item, "Verkaufen".
   term.send(keys::ENTER);
   ASSERT_TRUE(term.waitForText("Aktien verkaufen")) << term.screenText();
@@ -96,7 +97,8 @@ TEST(HelpKey, InTheMenuAndInTheFieldsOfAPurchase) {
   for (int i = 0; i < 3; ++i)
     term.send(keys::LEFT);
   ASSERT_TRUE(term.waitUntil([&] { return term.cursorCol() == 41; })) << term.cursorCol();
-  expectHelpBox(term, "Eingabefeld", {"Strg+Y", "Einfg", "Enter", "Esc"});
+  expectHelpBox(term, "Eingabefeld",
+                {"Strg+Y", "Einfügen / Überschreiben", "Rücktaste", "Eingabe übernehmen", "Esc"});
   EXPECT_FALSE(term.screenContains("Komma oder Punkt"));
   // The text and the cursor are as they were: the next letter overwrites the "a".
   typeField(term, "e");
@@ -121,7 +123,8 @@ TEST(HelpKey, InTheMenuAndInTheFieldsOfAPurchase) {
   term.send("A");
   term.send("v");
   ASSERT_TRUE(term.waitForText("01.02.93  Siemens")) << term.screenText();
-  expectHelpBox(term, "Aktienauswahl", {"Pfeil auf", "vorige Aktie"});
+  expectHelpBox(term, "Aktienauswahl",
+                {"Pfeil auf", "nächste Aktie", "vorige Aktie", "Aktie wählen"});
   term.send(keys::ENTER);
   ASSERT_TRUE(term.waitForText("Aktie: Siemens")) << term.screenText();
   term.send(keys::ESC);
@@ -141,7 +144,9 @@ TEST(HelpKey, InTheFileChooserAndItsMaskField) {
   term.send("l");
   ASSERT_TRUE(term.waitForText("depot.dpt")) << term.screenText();
   term.send(keys::DOWN);  // from ".." to "depot.dpt"
-  expectHelpBox(term, "Dateiauswahl", {"Pfeiltasten", "Directory-Maske"});
+  expectHelpBox(term, "Dateiauswahl",
+                {"Pfeiltasten", "Eintrag wählen", "Datei wählen, Verzeichnis öffnen",
+                 "Directory-Maske ändern"});
 
   // The mask box: its field in insert mode holds the mask; the help leaves it so.
   term.send("m");
