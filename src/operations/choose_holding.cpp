@@ -1,7 +1,7 @@
 #include "operations/operations.h"
 
-#include "console/cp437.h"
-#include "operations/dialog.h"
+#include "strings/cp437.h"
+#include "toolkit/dialog.h"
 #include "toolkit/help_box.h"
 #include "toolkit/window.h"
 
