@@ -6,6 +6,7 @@
 
 #include "strings/cp437.h"
 #include "strings/string_helpers.h"
+#include "toolkit/help_box.h"
 
 namespace depot {
 
@@ -16,6 +17,22 @@ constexpr int ATTR_PLAIN = 112;
 constexpr std::string_view SEPARATOR_LEFT = "╟"_cp;
 constexpr std::string_view SEPARATOR_LINE = "─"_cp;
 constexpr std::string_view SEPARATOR_RIGHT = "╢"_cp;
+
+// Bound to views first: clang 14 cannot take such a literal inside a braced list of aggregates.
+constexpr std::string_view OTHER_MENU = "anderes Menü"_cp;
+constexpr std::string_view CHOOSE_ITEM = "Eintrag wählen"_cp;
+constexpr std::string_view TAKE_ITEM = "gewählten Eintrag aufrufen"_cp;
+constexpr std::string_view ITEM_KEY = "Kleinbuchstabe"_cp;
+constexpr std::string_view TITLE_KEY = "Großbuchstabe"_cp;
+constexpr std::string_view OPEN_MENU = "Menü mit diesem Anfang öffnen"_cp;
+// Enter and Esc alike hand the selected item to the caller.
+constexpr HelpLine MENU_KEYS[] = {
+    {"Pfeil links/rechts", OTHER_MENU},
+    {"Pfeil auf/ab", CHOOSE_ITEM},
+    {"Enter, Esc", TAKE_ITEM},
+    {ITEM_KEY, "Eintrag mit diesem Anfang aufrufen"},
+    {TITLE_KEY, OPEN_MENU},
+};
 
 struct Title {
   std::string text;
@@ -132,6 +149,8 @@ class OpenMenu {
       if (key.extended) {
         if (containsChar(exitScanCodes, key.ch))
           return close(key.ch);
+        if (isHelpKey(key))
+          showHelpBox(console_, "Menü"_cp, MENU_KEYS);
         if (key.ch == SCAN_RIGHT)
           switchTo(m_ % count() + 1);
         if (key.ch == SCAN_LEFT)

@@ -1,6 +1,8 @@
 #include "operations/operations.h"
 
+#include "strings/cp437.h"
 #include "toolkit/dialog.h"
+#include "toolkit/help_box.h"
 #include "toolkit/window.h"
 
 namespace depot {
@@ -9,6 +11,16 @@ namespace {
 
 constexpr int LIST_ROW = 11;  // the arrow row: the selected holding is always here
 constexpr int LIST_ROWS = 5;
+
+// Bound to views first: clang 14 cannot take such a literal inside a braced list of aggregates.
+constexpr std::string_view NEXT_HOLDING = "nächste Aktie"_cp;
+constexpr std::string_view CHOOSE_HOLDING = "Aktie wählen"_cp;
+constexpr HelpLine HOLDING_KEYS[] = {
+    {"Pfeil auf", NEXT_HOLDING},
+    {"Pfeil ab", "vorige Aktie"},
+    {"Enter", CHOOSE_HOLDING},
+    {"Esc", "abbrechen"},
+};
 
 // Rows below the last holding are blank: only holdings are listed.
 void drawList(Session& session, int selected) {
@@ -46,6 +58,10 @@ int chooseHolding(Session& session) {
       return 0;
     if (!key.extended)
       continue;
+    if (isHelpKey(key)) {
+      showHelpBox(console, "Aktienauswahl", HOLDING_KEYS);
+      continue;
+    }
     // Up brings the next holding onto the arrow row, Down the previous one.
     if (key.ch == SCAN_UP && selected < session.portfolio.holdingCount) {
       ++selected;

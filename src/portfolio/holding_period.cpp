@@ -24,11 +24,13 @@ DateParts splitDate(std::string_view date) {
 
 HoldingPeriod monthsHeld(std::string_view buyDate, std::string_view saleDate) {
   const DateParts bought = splitDate(buyDate);
-  const DateParts sold = splitDate(saleDate);
+  DateParts sold = splitDate(saleDate);
+  // The dates carry two-digit years: a sale year below the purchase year lies in the next
+  // century, so 15.06.99 to 20.12.26 is 27 years and 6 months, not a sale before the purchase.
+  if (sold.year < bought.year)
+    sold.year += 100;
   HoldingPeriod period;
   period.years = toInt16(sold.year - bought.year);
-  if (period.years < 0)
-    return {};  // there is no century: 99 to 00 counts as a sale before
   period.months = toInt16(sold.month - bought.month);
   if (period.months < 0) {
     if (period.years == 0)

@@ -1,8 +1,11 @@
 #include "toolkit/field_editor.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "strings/string_helpers.h"
+#include "toolkit/help_box.h"
 
 namespace depot {
 
@@ -186,6 +189,62 @@ class FieldEdit {
   std::string cutBuffer_;
 };
 
+// A German keyboard gives the decimal comma: a field that takes the point takes the comma as the
+// point. Free-text fields, which permit the comma itself, keep it.
+bool takesCommaAsPoint(std::string_view permitted) {
+  return containsChar(permitted, '.') && !containsChar(permitted, ',');
+}
+
+char typedChar(const Key& key, std::string_view permitted) {
+  return !key.extended && key.ch == ',' && takesCommaAsPoint(permitted) ? '.' : key.ch;
+}
+
+// The texts with umlauts are bound to views first: clang 14 cannot take such a literal inside a
+// braced list of aggregates.
+constexpr std::string_view TYPE_ACTION = "tippen; das erste ersetzt den Vorschlag"_cp;
+constexpr std::string_view WORD_ACTION = "ein Wort zurück / vor"_cp;
+constexpr std::string_view INSERT_ACTION = "Einfügen / Überschreiben"_cp;
+constexpr std::string_view DELETE_ACTION = "Zeichen löschen"_cp;
+constexpr std::string_view BACKSPACE_KEY = "Rücktaste"_cp;
+constexpr std::string_view BACKSPACE_ACTION = "Zeichen links löschen"_cp;
+constexpr std::string_view DELETE_WORD_ACTION = "Wort löschen"_cp;
+constexpr std::string_view PASTE_ACTION = "Ausgeschnittenes einfügen"_cp;
+constexpr std::string_view ENTER_ACTION = "Eingabe übernehmen"_cp;
+
+constexpr HelpLine EDITING_KEYS[] = {
+    {"Pfeil links/rechts", "Cursor bewegen"},
+    {"Strg+Pfeil links/rechts", WORD_ACTION},
+    {"Pos1", "Anfang des Textes, dann des Feldes"},
+    {"Ende", "Ende des Textes, dann des Feldes"},
+    {"Einfg", INSERT_ACTION},
+    {"Entf", DELETE_ACTION},
+    {BACKSPACE_KEY, BACKSPACE_ACTION},
+    {"Strg+T", DELETE_WORD_ACTION},
+    {"Strg+Y", "Feld ausschneiden"},
+    {"Strg+C", PASTE_ACTION},
+};
+
+// A one-character question is answered by its text, whichever of the two keys ends it.
+void showFieldHelp(Console& console, std::string_view permitted, std::string_view exitKeys) {
+  const bool question = permitted == YES_NO_CHARS;
+  std::vector<HelpLine> lines;
+  lines.push_back(question ? HelpLine{"J, N", "Antwort tippen"} : HelpLine{"Zeichen", TYPE_ACTION});
+  if (takesCommaAsPoint(permitted))
+    lines.push_back({"Komma oder Punkt", "Dezimalpunkt"});
+  lines.insert(lines.end(), std::begin(EDITING_KEYS), std::end(EDITING_KEYS));
+  const bool enter = containsChar(exitKeys, KEY_RET);
+  const bool esc = containsChar(exitKeys, KEY_ESC);
+  if (question && (enter || esc)) {
+    lines.push_back({enter && esc ? "Enter, Esc" : enter ? "Enter" : "Esc", "Antwort geben"});
+  } else {
+    if (enter)
+      lines.push_back({"Enter", ENTER_ACTION});
+    if (esc)
+      lines.push_back({"Esc", "abbrechen"});
+  }
+  showHelpBox(console, "Eingabefeld", lines);
+}
+
 }  // namespace
 
 char editField(Console& console, std::string& text, int col, int row, int width,
@@ -202,14 +261,20 @@ char editField(Console& console, std::string& text, int col, int row, int width,
     console.showCursor(true);
     const Key key = console.waitKey();
     console.showCursor(false);
-    const bool typed = !key.extended && containsChar(permitted, key.ch);
+    if (isHelpKey(key)) {
+      // The help leaves everything as it was, the first-key rule included.
+      showFieldHelp(console, permitted, exitKeys);
+      continue;
+    }
+    const char ch = typedChar(key, permitted);
+    const bool typed = !key.extended && containsChar(permitted, ch);
     if (firstKey) {
       firstKey = false;
       if (typed)
         edit.clear();
     }
     if (typed) {
-      edit.type(key.ch, insertMode);
+      edit.type(ch, insertMode);
       current = ' ';
       continue;
     }

@@ -7,6 +7,7 @@
 #include "strings/string_helpers.h"
 #include "system/dos_filesystem.h"
 #include "toolkit/field_editor.h"
+#include "toolkit/help_box.h"
 
 namespace depot {
 
@@ -25,6 +26,16 @@ constexpr int CELL_WIDTH = 12;
 constexpr int MAX_ENTRIES = 100;
 // The title may not run into the corners of the frame.
 constexpr int MAX_TITLE = BOX_WIDTH - 2;
+
+// Bound to views first: clang 14 cannot take such a literal inside a braced list of aggregates.
+constexpr std::string_view CHOOSE_ENTRY = "Eintrag wählen"_cp;
+constexpr std::string_view CHOOSE_FILE = "Datei wählen, Verzeichnis öffnen"_cp;
+constexpr std::string_view CHANGE_MASK = "Directory-Maske ändern"_cp;
+constexpr HelpLine CHOOSER_KEYS[] = {
+    {"Pfeiltasten", CHOOSE_ENTRY}, {"Pos1 / Ende", "erster / letzter Eintrag"},
+    {"Enter", CHOOSE_FILE},        {"Esc", "abbrechen"},
+    {"andere Taste", CHANGE_MASK},
+};
 
 // Gives back the screen under a pop-up on every way out, an exception included.
 class SavedRegion {
@@ -264,6 +275,11 @@ class Chooser {
       const CellPlace place = placeOf(m_, first_);
       console_.printAt(place.col, place.row, cellOf(m_), SELECTED_ATTR);
       const Key key = console_.waitKey();
+      // Under the box the highlight stays, so the screen comes back as it was.
+      if (isHelpKey(key)) {
+        showHelpBox(console_, "Dateiauswahl", CHOOSER_KEYS);
+        continue;
+      }
       console_.printAt(place.col, place.row, cellOf(m_), BOX_ATTR);
 
       switch (key.ch) {

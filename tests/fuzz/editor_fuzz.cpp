@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   depot::MemoryBackend keys;
   depot::fuzz::scriptKeys(keys, data, 3 + initialLength, size);
-  keys.esc();  // every script ends the edit
+  // Every script ends the edit; a help box opened by the last key takes the first Esc.
+  keys.esc().esc();
 
   depot::Console console(keys);
   console.initConsole();

@@ -16,7 +16,8 @@ using depot::fuzz::check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   depot::MemoryBackend keys;
   depot::fuzz::scriptKeys(keys, data, 0, size);
-  keys.enter();  // every script closes the menu
+  // Every script closes the menu; a help box opened by the last key takes the first Enter.
+  keys.enter().enter();
 
   depot::Console console(keys);
   console.initConsole();

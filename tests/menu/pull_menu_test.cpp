@@ -54,6 +54,8 @@ struct MenuCase {
 TEST_F(PullMenuTest, KeyScripts) {
   const MenuCase cases[] = {
       {"Enter at once", [](MemoryBackend& k) { k.enter(); }, 1, 1},
+      {"F1 leaves the menu where it was, and the key that closes the help is no item key",
+       [](MemoryBackend& k) { k.extended(SCAN_DOWN).extended(SCAN_F1).type("e").enter(); }, 1, 2},
       {"Esc at once gives the same pair", [](MemoryBackend& k) { k.esc(); }, 1, 1, KEY_ESC},
       {"Down twice passes over the separator to Ende",
        [](MemoryBackend& k) { k.extended(SCAN_DOWN).extended(SCAN_DOWN).enter(); }, 1, 3},
@@ -99,7 +101,11 @@ TEST_F(PullMenuTest, KeyScripts) {
        [](MemoryBackend& k) { k.extended(SCAN_DOWN).type("D").enter(); }, 1, 1},
       {"Ctrl+C and other keys do nothing",
        [](MemoryBackend& k) {
-         k.key(KEY_CTRL_C).type("x ").extended(SCAN_HOME).extended(SCAN_F1).enter();
+         k.key(KEY_CTRL_C)
+             .type("x ")
+             .extended(SCAN_HOME)
+             .extended(static_cast<char>(SCAN_F1 + 1))
+             .enter();
        },
        1, 1},
   };

@@ -56,6 +56,15 @@ TEST(ChooseHolding, SevenHoldingsScrollUpToTheLastAndBack) {
   EXPECT_EQ(listRow(t, 15), "06.01.93|Aktie 6        ");
 }
 
+TEST(ChooseHolding, TheHelpKeepsTheSelectionAndItsClosingKeyChoosesNothing) {
+  TestSession t;
+  t.portfolio.appendHolding(makeHolding("Siemens", 10, 100));
+  t.portfolio.appendHolding(makeHolding("BASF", 5, 200));
+  t.keys.extended(SCAN_UP).extended(SCAN_F1).esc().enter();
+  EXPECT_EQ(chooseHolding(t.session), 2);
+  EXPECT_EQ(listRow(t, 11), "01.02.93|BASF           ");
+}
+
 TEST(ChooseHolding, EscapeChoosesNothing) {
   TestSession t;
   t.portfolio.appendHolding(makeHolding("Siemens", 10, 100));

@@ -147,6 +147,22 @@ TEST_F(FieldEditorTest, KeyScripts) {
        [](MemoryBackend& k) { k.extended(SCAN_END).type("1").enter(); }, "   1"},
       {"Esc ends with the text as edited so far", "12", 4, DIGITS, 0,
        [](MemoryBackend& k) { k.extended(SCAN_END).type("3").esc(); }, "123", KEY_ESC},
+      {"a comma is the decimal point where the point is permitted", "", 7, DECIMAL_CHARS, 0,
+       [](MemoryBackend& k) { k.type("45,50").enter(); }, "45.50"},
+      {"a first comma replaces the proposal like a first point", "12.5", 7, DECIMAL_CHARS, 0,
+       [](MemoryBackend& k) { k.type(",5").enter(); }, ".5"},
+      {"a signed amount takes the comma too", "", 7, SIGNED_DECIMAL_CHARS, 0,
+       [](MemoryBackend& k) { k.type("-1,5").enter(); }, "-1.5"},
+      {"a digits field still ignores the comma", "", 3, DIGITS, 0,
+       [](MemoryBackend& k) { k.type("4,5").enter(); }, "45"},
+      {"a free-text field keeps its comma", "", 6, KEYBOARD_CHARS, 0,
+       [](MemoryBackend& k) { k.type("a,b").enter(); }, "a,b"},
+      {"the key closing the help is not typed, the next one still replaces the proposal", "12.5", 7,
+       DECIMAL_CHARS, 0, [](MemoryBackend& k) { k.extended(SCAN_F1).type("7").type("9").enter(); },
+       "9"},
+      {"Enter closing the help does not end the field", "12.5", 7, DECIMAL_CHARS, 0,
+       [](MemoryBackend& k) { k.extended(SCAN_F1).enter().extended(SCAN_END).type("0").enter(); },
+       "12.50"},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -265,6 +265,30 @@ TEST_F(FileChooserTest, AnyOtherKeyAsksForANewMask) {
   EXPECT_EQ(gridCell(9, 1, 2), "b.tkt       ");
 }
 
+TEST_F(FileChooserTest, F1ShowsTheKeysWhileATypedSemicolonStillAsksForAMask) {
+  tree.writeFile("a.dpt");
+  keys.extended(SCAN_DOWN);  // 0: onto a.dpt
+  keys.extended(SCAN_F1);    // 1: the help (F1 and ";" share their code)
+  keys.type("x");            // 2: closes it
+  keys.type(";").esc();      // 3, 4: the mask box, given up
+  keys.extended(SCAN_DOWN);  // 5: listed anew, from ".." onto a.dpt again
+  keys.enter();              // 6
+  EXPECT_EQ(choose(), KEY_RET);
+  EXPECT_TRUE(fileName.ends_with("\\a.dpt")) << fileName;
+  const auto shows = [&](std::size_t k, std::string_view what) {
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+      if (text(k, row, 1, SCREEN_COLS).find(what) != std::string::npos)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(shows(2, "Hilfe: Dateiauswahl"));
+  EXPECT_NE(text(2, 19, 25, 15), "Directory-Maske");    // where the mask box has its title
+  EXPECT_TRUE(keys.frames.at(3) == keys.frames.at(1));  // the highlight on a.dpt included
+  EXPECT_EQ(text(4, 19, 25, 15), "Directory-Maske");
+  EXPECT_EQ(regions.regionStackTop(), 1);
+}
+
 TEST_F(FileChooserTest, OfMoreThanAHundredEntriesTheDirectoriesStayAndTheFirstFiles) {
   for (int i = 1; i <= 30; ++i)
     tree.makeDirectory("D" + std::to_string(100 + i));
