@@ -5,6 +5,7 @@
 // a caller chooses to handle it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,12 @@ struct DirectoryEntry {
 // files, 16 directories as well. Dot-files count as hidden and are never listed. As the DOS
 // search does, a mask whose directory does not exist finds nothing.
 std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute);
+// The same entries handed to visit one at a time, in the directory's own order, so that a
+// caller that keeps only a few never holds them all.
+void visitFiles(std::string_view mask, int attribute,
+                const std::function<void(const DirectoryEntry&)>& visit);
+// Whether a shown name matches a mask's name part ("*.dpt") as findFiles matches it.
+bool matchesDosMask(std::string_view mask, std::string_view shownName);
 
 // A file of 67-byte records, opened for reading and writing (created empty when missing) and
 // closed when the object goes.
