@@ -151,16 +151,16 @@ std::string workingDirectory() {
   return buffer;
 }
 
-// DOS wildcard matching without regard to case: '*' any run, '?' one character. A mask ending
-// in ".*" also matches names without a dot, so "*.*" lists every name and "depot.*" finds
-// "depot".
+// DOS wildcard matching without regard to case, of a mask already in capitals: '*' any run, '?'
+// one character. A mask ending in ".*" also matches names without a dot, so "*.*" lists every
+// name and "depot.*" finds "depot".
 bool wildcardMatch(std::string_view mask, std::string_view name) {
   std::size_t m = 0, n = 0, starMask = std::string_view::npos, starName = 0;
   while (n < name.size()) {
     if (m < mask.size() && mask[m] == '*') {
       starMask = m++;
       starName = n;
-    } else if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+    } else if (m < mask.size() && (mask[m] == '?' || mask[m] == upperChar(name[n]))) {
       ++m;
       ++n;
     } else if (starMask != std::string_view::npos) {
@@ -177,8 +177,10 @@ bool wildcardMatch(std::string_view mask, std::string_view name) {
   return mask.substr(m) == ".*" && name.find('.') == std::string_view::npos;
 }
 
-bool matchesMask(std::string_view mask, std::string_view shownName) {
-  return wildcardMatch(toUpper(mask), toUpper(shownName));
+// Most names on disk are printable ASCII without a backslash, which CP437 shows as they are.
+bool shownAsItIs(std::string_view realName) {
+  return std::all_of(realName.begin(), realName.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; });
 }
 
 std::string parentOf(const std::string& posixPath) {
@@ -369,6 +371,7 @@ void visitFiles(std::string_view mask, int attribute,
   if (!S_ISDIR(here.st_mode))
     return;
   const bool withDirectories = (attribute & ATTR_DIRECTORY) != 0;
+  const DosMask pattern(namePattern);
   // Outside the root a DOS directory holds "." and ".."; the chooser walks up through "..".
   if (withDirectories) {
     struct stat root {};
@@ -376,7 +379,7 @@ void visitFiles(std::string_view mask, int attribute,
         stat("/", &root) == 0 && here.st_dev == root.st_dev && here.st_ino == root.st_ino;
     if (!isRoot) {
       for (const char* dots : {".", ".."}) {
-        if (matchesMask(namePattern, dots))
+        if (pattern.matches(dots))
           visit({dots, ATTR_DIRECTORY, dots});
       }
     }
@@ -392,8 +395,8 @@ void visitFiles(std::string_view mask, int attribute,
     const std::string_view name = entry->d_name;
     if (name.front() == '.')
       continue;  // hidden, and "." and ".." themselves
-    const std::string shown = displayName(name);
-    if (!matchesMask(namePattern, shown))
+    const std::string shown = shownAsItIs(name) ? std::string(name) : displayName(name);
+    if (!pattern.matches(shown))
       continue;
     // The directory tells the kind of most entries itself; a symbolic link counts as what it
     // points at, and broken links, sockets, pipes and devices are no files to load or save.
@@ -421,8 +424,25 @@ std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
   return found;
 }
 
-bool matchesDosMask(std::string_view mask, std::string_view shownName) {
-  return matchesMask(mask, shownName);
+DosMask::DosMask(std::string_view mask)
+    : capitals_(toUpper(mask)),
+      everything_(capitals_ == "*" || capitals_ == "*.*"),
+      endingOnly_(capitals_.size() > 1 && capitals_.front() == '*' &&
+                  capitals_.find_first_of("*?", 1) == std::string::npos) {}
+
+bool DosMask::matches(std::string_view shownName) const {
+  if (everything_)
+    return true;
+  if (endingOnly_) {
+    // "*.DPT": the name ends in what follows the star.
+    const std::size_t ending = capitals_.size() - 1;
+    if (shownName.size() < ending)
+      return false;
+    const std::string_view tail = shownName.substr(shownName.size() - ending);
+    return std::equal(tail.begin(), tail.end(), capitals_.begin() + 1,
+                      [](char c, char capital) { return upperChar(c) == capital; });
+  }
+  return wildcardMatch(capitals_, shownName);
 }
 
 RecordFile::RecordFile(std::string_view dosPath) : path_(resolvePath(dosPath)) {

@@ -62,8 +62,18 @@ std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute);
 // caller that keeps only a few never holds them all.
 void visitFiles(std::string_view mask, int attribute,
                 const std::function<void(const DirectoryEntry&)>& visit);
-// Whether a shown name matches a mask's name part ("*.dpt") as findFiles matches it.
-bool matchesDosMask(std::string_view mask, std::string_view shownName);
+// A mask's name part ("*.dpt"), matched against shown names as findFiles matches them: without
+// regard to case, the mask put in capitals once for all the names it is held against.
+class DosMask {
+ public:
+  explicit DosMask(std::string_view mask);
+  bool matches(std::string_view shownName) const;
+
+ private:
+  std::string capitals_;
+  bool everything_;  // "*" and "*.*" match every name
+  bool endingOnly_;  // "*.DPT": a star and a plain ending
+};
 
 // A file of 67-byte records, opened for reading and writing (created empty when missing) and
 // closed when the object goes.

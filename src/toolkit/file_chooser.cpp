@@ -124,10 +124,11 @@ std::vector<ListEntry> scanDirectory(std::string_view mask) {
   };
   const bool maskHere = !mask.empty() && mask.find_first_of("\\/:") == std::string_view::npos;
   if (maskHere) {
+    const DosMask fileMask(mask);
     visitFiles("*.*", ATTR_DIRECTORY, [&](const DirectoryEntry& entry) {
       if (entry.attribute == ATTR_DIRECTORY)
         offerDirectory(entry);
-      else if (matchesDosMask(mask, entry.name))
+      else if (fileMask.matches(entry.name))
         offerFile(entry);
     });
   } else {
