@@ -287,6 +287,8 @@ void TerminalBackend::resized() {
   clearok(curscr, TRUE);  // after a resize the terminal's contents are unknown
   if (tooSmall()) {
     showTooSmall();
+  } else if (everything_) {
+    return;  // nothing shown yet: the first present() draws the whole screen anyway
   } else {
     drawAll();
     placeCursor(cursor_);
