@@ -78,5 +78,37 @@ TEST(StatementPdfEndToEnd, MissingPdfModuleGivesARedMessageAndTheProgramCarriesO
   EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0}));
 }
 
+// An installed copy keeps its module in the library directory beside its own (the layout
+// `cmake --install` and the package give): it is found there, relative to the executable.
+TEST(StatementPdfEndToEnd, AnInstalledCopyFindsItsModuleRelativeToItself) {
+  TempDir dir;
+  const fs::path program = dir.file("usr/bin/depot");
+  const fs::path module = dir.file("usr/bin/" DEPOT_PDF_MODULE_RELATIVE_DIR "/pdf-renderer.so");
+  fs::create_directories(program.parent_path());
+  fs::create_directories(module.parent_path());
+  fs::copy_file(depotBinary(), program);
+  fs::copy_file(DEPOT_PDF_MODULE, module);
+  const fs::path tools = dir.file("tools");
+  fs::create_directories(tools);
+  writeFile(tools / "lpstat", "#!/bin/sh\necho 'no system default destination'\n");
+  fs::permissions(tools / "lpstat", fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const fs::path work = dir.file("work");
+  fs::create_directories(work);
+
+  PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt},
+                            {"PATH", tools.string() + ":" + (path ? path : "/usr/bin:/bin")}},
+                    .workingDirectory = work.string(),
+                    .binary = program.string()});
+  startAtMenu(term);
+  buyFromMenu(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
+  term.send(keys::RIGHT);
+  term.send(keys::RIGHT);
+  term.send("d");
+  const std::string name = localDate("Depotauszug-%Y-%m-%d.pdf");
+  ASSERT_TRUE(term.waitForText("Depotauszug gespeichert: " + name)) << term.rowText(23);
+  EXPECT_EQ(readFile(work / name).substr(0, 5), "%PDF-");
+}
+
 }  // namespace
 }  // namespace depot::e2e
