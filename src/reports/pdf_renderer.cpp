@@ -78,8 +78,13 @@ PdfModuleEntry loadPdfModule() {
       continue;
     void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
-      const char* why = dlerror();
-      throw std::runtime_error(std::string("PDF-Modul unbrauchbar: ") + (why ? why : candidate));
+      // The loader names the module's path first; the row has room only for the reason (a
+      // library the module needs, a file that is no module).
+      const char* said = dlerror();
+      std::string why = said != nullptr ? said : "";
+      if (why.rfind(candidate + ": ", 0) == 0)
+        why.erase(0, candidate.size() + 2);
+      throw std::runtime_error("PDF-Modul unbrauchbar: " + why);
     }
     entry = reinterpret_cast<PdfModuleEntry>(dlsym(module, PDF_MODULE_ENTRY));
     if (entry == nullptr) {

@@ -81,6 +81,32 @@ TEST(StatementPdfEndToEnd, MissingPdfModuleGivesARedMessageAndTheProgramCarriesO
   EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0}));
 }
 
+// A file of that name that is no module: the row names the loader's reason, not the long path.
+TEST(StatementPdfEndToEnd, AFileThatIsNoModuleIsReportedWithTheReason) {
+  TempDir dir;
+  const fs::path program = dir.file("depot");
+  fs::copy_file(depotBinary(), program);
+  writeFile(dir.file("pdf-renderer.so"), "not a shared object\n");
+  const fs::path work = dir.file("work");
+  fs::create_directories(work);
+
+  PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt}},
+                    .workingDirectory = work.string(),
+                    .binary = program.string()});
+  startAtMenu(term);
+  buyFromMenu(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
+  term.send(keys::RIGHT);
+  term.send(keys::RIGHT);
+  term.send("d");
+  ASSERT_TRUE(term.waitForText("PDF-Modul unbrauchbar: ")) << term.rowText(23);
+  const std::string row = term.rowText(23);
+  const std::string reason = row.substr(row.find("unbrauchbar: ") + 13);
+  EXPECT_NE(reason.front(), '/') << row;  // the reason, not the module's path
+  EXPECT_NE(reason.front(), ' ') << row;
+  term.send(" ");
+  EXPECT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+}
+
 // An installed copy keeps its module in the library directory beside its own (the layout
 // `cmake --install` and the package give): it is found there, relative to the executable.
 TEST(StatementPdfEndToEnd, AnInstalledCopyFindsItsModuleRelativeToItself) {
