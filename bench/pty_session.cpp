@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -223,6 +224,23 @@ long PtySession::sleeps() const {
 
 long PtySession::peakResidentKiB() const {
   return statusField(pid_, "VmHWM");
+}
+
+int PtySession::sharedLibraries() const {
+  std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
+  std::set<std::string> objects;
+  std::string line;
+  while (std::getline(maps, line)) {
+    const auto slash = line.find('/');
+    if (slash == std::string::npos)
+      continue;
+    const std::string path = line.substr(slash);
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const bool sharedObject = name.find(".so") != std::string::npos;
+    if (sharedObject && name.rfind("ld-linux", 0) != 0)
+      objects.insert(path);
+  }
+  return static_cast<int>(objects.size());
 }
 
 int PtySession::waitForExit(Millis timeout) {

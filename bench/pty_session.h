@@ -52,6 +52,8 @@ class PtySession {
   long sleeps() const;
   // Peak resident set size so far, in KiB.
   long peakResidentKiB() const;
+  // The shared objects mapped into the process now (the dynamic loader and vDSO not counted).
+  int sharedLibraries() const;
   // Ends the session by closing the terminal and returns the exit status (-1 when killed).
   int hangUp();
   // Waits for the program to end by itself; the exit status, or -1 on timeout or signal.

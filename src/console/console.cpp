@@ -41,8 +41,14 @@ std::uint8_t Console::currentAttribute() const {
   return static_cast<std::uint8_t>(blink | (bg_ << 4) | (fg_ & 15));
 }
 
+void Console::markRows(int first, int last) {
+  for (int row = std::max(first, 1); row <= std::min(last, SCREEN_ROWS); ++row)
+    changed_.set(static_cast<std::size_t>(row - 1));
+}
+
 void Console::clearScreen() {
   cells_.fill(Cell{' ', currentAttribute()});
+  changed_.set();
   cursor_.row = 1;
   cursor_.col = 1;
 }
@@ -56,6 +62,7 @@ void Console::newLine() {
   }
   std::copy(cells_.begin() + SCREEN_COLS, cells_.end(), cells_.begin());
   std::fill(cells_.end() - SCREEN_COLS, cells_.end(), Cell{' ', currentAttribute()});
+  changed_.set();
 }
 
 void Console::printText(std::string_view text, bool newline) {
@@ -66,6 +73,7 @@ void Console::printText(std::string_view text, bool newline) {
   for (char ch : text) {
     cells_[index(cursor_.row, cursor_.col)] =
         Cell{static_cast<std::uint8_t>(ch), currentAttribute()};
+    markRows(cursor_.row, cursor_.row);
     wrappedAfterLast = cursor_.col == SCREEN_COLS;
     if (wrappedAfterLast) {
       newLine();
@@ -82,12 +90,16 @@ void Console::printText(std::string_view text, bool newline) {
 void Console::printAt(int col, int row, std::string_view text, int attr) {
   if (!onScreen(row, col))
     return;
-  auto at = static_cast<std::size_t>(index(row, col));
+  const auto start = static_cast<std::size_t>(index(row, col));
+  auto at = start;
   for (char ch : text) {
     if (at >= cells_.size())
       break;
     cells_[at++] = Cell{static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(attr)};
   }
+  // A text longer than the row runs on into the rows below it.
+  if (at > start)
+    markRows(row, static_cast<int>((at - 1) / SCREEN_COLS) + 1);
 }
 
 std::vector<Cell> Console::readRect(int col, int row, int width, int height) const {
@@ -102,6 +114,8 @@ std::vector<Cell> Console::readRect(int col, int row, int width, int height) con
 }
 
 void Console::writeRect(int col, int row, int width, int height, std::span<const Cell> cells) {
+  if (width > 0)
+    markRows(row, row + height - 1);
   std::size_t k = 0;
   for (int r = row; r < row + height; ++r) {
     for (int c = col; c < col + width; ++c, ++k) {
@@ -121,7 +135,8 @@ std::string Console::rowText(int row) const {
 }
 
 void Console::flush() {
-  backend_.present(cells_, cursor_);
+  backend_.presentRows(cells_, cursor_, changed_);
+  changed_.reset();
 }
 
 std::string Console::readKey() {

@@ -4,6 +4,7 @@
 // terminal, or memory in the tests) and delivers keys.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,6 +25,8 @@ struct Cell {
 };
 
 using ScreenCells = std::array<Cell, SCREEN_ROWS * SCREEN_COLS>;
+// Row r (1-based) is bit r - 1: the rows written since the last present().
+using ChangedRows = std::bitset<SCREEN_ROWS>;
 
 struct CursorShape {
   int startLine = 7;
@@ -46,6 +49,13 @@ class ConsoleBackend {
   // Whether the display shows no colours (monochrome attributes are then used).
   virtual bool isMonochrome() const = 0;
   virtual void present(const ScreenCells& cells, const CursorState& cursor) = 0;
+  // The same, told which rows were written since the last call: the others are as they were,
+  // so a back end that keeps a copy of the screen need not compare them.
+  virtual void presentRows(const ScreenCells& cells, const CursorState& cursor,
+                           const ChangedRows& changed) {
+    (void)changed;
+    present(cells, cursor);
+  }
   // The next key if one is waiting, else "" at once: one character for an ordinary key, NUL and
   // the scan code for an extended key.
   virtual std::string pollKey() = 0;
@@ -99,9 +109,11 @@ class Console {
   }
   std::uint8_t currentAttribute() const;
   void newLine();
+  void markRows(int first, int last);  // 1-based, clipped to the screen
 
   ConsoleBackend& backend_;
   ScreenCells cells_{};
+  ChangedRows changed_ = ChangedRows().set();
   CursorState cursor_{};
   int fg_ = 7;
   int bg_ = 0;

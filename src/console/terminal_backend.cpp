@@ -288,6 +288,8 @@ void TerminalBackend::resized() {
   clearok(curscr, TRUE);  // after a resize the terminal's contents are unknown
   if (tooSmall()) {
     showTooSmall();
+  } else if (everything_) {
+    return;  // nothing shown yet: the first present() draws the whole screen anyway
   } else {
     drawAll();
     placeCursor(cursor_);
@@ -369,15 +371,25 @@ void TerminalBackend::update() {
 }
 
 void TerminalBackend::present(const ScreenCells& cells, const CursorState& cursor) {
+  presentRows(cells, cursor, ChangedRows().set());
+}
+
+void TerminalBackend::presentRows(const ScreenCells& cells, const CursorState& cursor,
+                                  const ChangedRows& changedRows) {
   const bool cursorMoved = cursor.visible != cursor_.visible || cursor.row != cursor_.row ||
                            cursor.col != cursor_.col || cursor.shape != cursor_.shape;
   bool changed = false;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (everything_ || cells[i] != shown_[i]) {
-      shown_[i] = cells[i];
-      if (!tooSmall())
-        drawCell(static_cast<int>(i), cells[i]);
-      changed = true;
+  for (std::size_t row = 0; row < SCREEN_ROWS; ++row) {
+    if (!everything_ && !changedRows.test(row))
+      continue;
+    const std::size_t end = (row + 1) * SCREEN_COLS;
+    for (std::size_t i = row * SCREEN_COLS; i < end; ++i) {
+      if (everything_ || cells[i] != shown_[i]) {
+        shown_[i] = cells[i];
+        if (!tooSmall())
+          drawCell(static_cast<int>(i), cells[i]);
+        changed = true;
+      }
     }
   }
   everything_ = false;

@@ -3,8 +3,9 @@
 // DOS colours, centred in a larger terminal; the keyboard read raw and turned into DOS keys.
 //
 // Output is sent only from present(), which the console calls before every wait for a key, and
-// only the cells that changed since the last one. Waiting blocks in poll(2) on the terminal and
-// on a pipe that the signal handlers write to, so a resize, a hang-up or SIGTERM wakes it.
+// only the cells that changed since the last one, looked for in the rows written since then.
+// Waiting blocks in poll(2) on the terminal and on a pipe that the signal handlers write to, so a
+// resize, a hang-up or SIGTERM wakes it.
 
 #include <array>
 #include <string>
@@ -39,6 +40,8 @@ class TerminalBackend : public ConsoleBackend {
 
   bool isMonochrome() const override { return colours_.monochrome; }
   void present(const ScreenCells& cells, const CursorState& cursor) override;
+  void presentRows(const ScreenCells& cells, const CursorState& cursor,
+                   const ChangedRows& changed) override;
   std::string pollKey() override;
   std::string waitForKey() override;
   void beep() override;

@@ -1,47 +1,28 @@
 #include "reports/pdf_renderer.h"
 
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
+#include <dlfcn.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <stdexcept>
+#include <string>
+
+#include "reports/pdf_module.h"
+
+// The module's directory in an installation, relative to the executable's (set by the build).
+#ifndef DEPOT_PDF_MODULE_DIR
+#define DEPOT_PDF_MODULE_DIR "../lib/depot"
+#endif
 
 namespace depot {
 
 namespace {
-
-constexpr double POINTS_PER_INCH = 72.0;
-constexpr double POINTS_PER_UNIT = POINTS_PER_INCH / escp::UNITS_PER_INCH;
-constexpr double LINE_PITCH = POINTS_PER_INCH / escp::LINES_PER_INCH;
-constexpr double TOP_MARGIN = 36.0;
-constexpr double BOTTOM_MARGIN = 36.0;
-constexpr double MIN_SIDE_MARGIN = 18.0;
-// Where the baseline sits in a line's band: the box-drawing glyphs then reach from just above
-// the band down to its lower edge, so vertical lines of successive lines meet.
-constexpr double BASELINE_IN_LINE = 9.0;
-// The glyph height of every pitch is that of the 10 cpi font: condensed printing only
-// narrows the characters, as the print head did.
-constexpr double NORMAL_ADVANCE_POINTS = 12 * POINTS_PER_UNIT;
-// The longest block kept together across a page break: the balance boxes with their heading.
-constexpr std::size_t KEEP_TOGETHER = 14;
-
-struct PaperPoints {
-  double width;
-  double height;
-};
-
-PaperPoints pointsOf(PaperSize paper) {
-  return paper == PaperSize::Letter ? PaperPoints{612.0, 792.0} : PaperPoints{595.2756, 841.8898};
-}
 
 // Territories whose paper is Letter, as their locales define LC_PAPER.
 constexpr std::array<std::string_view, 14> LETTER_TERRITORIES = {
@@ -71,144 +52,48 @@ int localePaperWidth(const char* localeName) {
 #endif
 }
 
-void check(cairo_status_t status, const char* what) {
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error(std::string(what) + ": " + cairo_status_to_string(status));
-  }
+// The directory of the running executable, with its final "/"; empty when it cannot be told.
+std::string executableDirectory() {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+    return {};
+  path.resize(static_cast<std::size_t>(length));
+  return path.substr(0, path.find_last_of('/') + 1);
 }
 
-cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-struct CairoDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-  void operator()(cairo_font_face_t* f) const { cairo_font_face_destroy(f); }
-  void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, CairoDeleter>;
-
-Owned<cairo_font_face_t> monospaceFace() {
-  Owned<FcPattern> wanted(FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans Mono")));
-  if (!wanted)
-    throw std::runtime_error("fontconfig pattern");
-  FcConfigSubstitute(nullptr, wanted.get(), FcMatchPattern);
-  FcDefaultSubstitute(wanted.get());
-  FcResult result = FcResultNoMatch;
-  Owned<FcPattern> match(FcFontMatch(nullptr, wanted.get(), &result));
-  if (!match)
-    throw std::runtime_error("no monospace font found");
-  Owned<cairo_font_face_t> face(cairo_ft_font_face_create_for_pattern(match.get()));
-  check(cairo_font_face_status(face.get()), "font face");
-  return face;
-}
-
-bool isBlank(const escp::TextRun& run) {
-  return run.text.find_first_not_of(' ') == std::string::npos;
-}
-
-bool hasInk(const escp::PrintedLine& line) {
-  return std::any_of(line.runs.begin(), line.runs.end(),
-                     [](const escp::TextRun& run) { return !isBlank(run); });
-}
-
-// The leftmost and rightmost inked position of the whole document, in 1/120 inch.
-std::pair<int, int> inkExtent(const std::vector<escp::PrintedLine>& lines) {
-  int left = 0;
-  int right = 0;
-  bool any = false;
-  for (const auto& line : lines) {
-    for (const auto& run : line.runs) {
-      const auto first = run.text.find_first_not_of(' ');
-      if (first == std::string::npos)
-        continue;
-      const auto last = run.text.find_last_not_of(' ');
-      // Leading blanks are one byte each, so byte offsets before `first` count characters.
-      const int start = run.position + static_cast<int>(first) * run.advance();
-      const int trailing = static_cast<int>(run.text.size() - 1 - last);
-      const int end = run.position + (escp::characterCount(run) - trailing) * run.advance();
-      left = any ? std::min(left, start) : start;
-      right = any ? std::max(right, end) : end;
-      any = true;
+// The module's entry, loaded once and kept for the rest of the run; a module that could not be
+// loaded is looked for again on the next print, so installing it needs no restart.
+PdfModuleEntry loadPdfModule() {
+  static PdfModuleEntry entry = nullptr;
+  if (entry != nullptr)
+    return entry;
+  const std::string here = executableDirectory();
+  if (here.empty())
+    throw std::runtime_error("Programmverzeichnis unbekannt, PDF-Modul nicht gefunden");
+  for (const std::string& candidate :
+       {here + PDF_MODULE_FILE, here + DEPOT_PDF_MODULE_DIR + "/" + PDF_MODULE_FILE}) {
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) != 0)
+      continue;
+    void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      // The loader names the module's path first; the row has room only for the reason (a
+      // library the module needs, a file that is no module).
+      const char* said = dlerror();
+      std::string why = said != nullptr ? said : "";
+      if (why.rfind(candidate + ": ", 0) == 0)
+        why.erase(0, candidate.size() + 2);
+      throw std::runtime_error("PDF-Modul unbrauchbar: " + why);
     }
-  }
-  return {left, right};
-}
-
-class PageWriter {
- public:
-  PageWriter(cairo_t* cr, double emAdvance, double scale, double originX)
-      : cr_(cr), emAdvance_(emAdvance), scale_(scale), originX_(originX) {}
-
-  void drawLine(const escp::PrintedLine& line, int lineOnPage) {
-    const double baseline = TOP_MARGIN + (lineOnPage * LINE_PITCH + BASELINE_IN_LINE) * scale_;
-    for (const auto& run : line.runs) {
-      if (!isBlank(run))
-        drawRun(run, baseline);
+    entry = reinterpret_cast<PdfModuleEntry>(dlsym(module, PDF_MODULE_ENTRY));
+    if (entry == nullptr) {
+      dlclose(module);
+      throw std::runtime_error(std::string("PDF-Modul unbrauchbar: ") + candidate);
     }
+    return entry;
   }
-
- private:
-  void drawRun(const escp::TextRun& run, double baseline) {
-    const double advance = run.advance() * POINTS_PER_UNIT * scale_;
-    cairo_matrix_t matrix;
-    cairo_matrix_init_scale(
-        &matrix, advance / emAdvance_,
-        NORMAL_ADVANCE_POINTS * scale_ / emAdvance_ * (run.doubleHeight ? 2.0 : 1.0));
-    cairo_set_font_matrix(cr_, &matrix);
-    cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
-    cairo_glyph_t* glyphs = nullptr;
-    int glyphCount = 0;
-    cairo_text_cluster_t* clusters = nullptr;
-    int clusterCount = 0;
-    cairo_text_cluster_flags_t flags{};
-    check(cairo_scaled_font_text_to_glyphs(font, 0, 0, run.text.data(),
-                                           static_cast<int>(run.text.size()), &glyphs, &glyphCount,
-                                           &clusters, &clusterCount, &flags),
-          "glyphs");
-    // One glyph per character, each at its own cell: the pitch, not the font, decides where.
-    const double left = originX_ + run.position * POINTS_PER_UNIT * scale_;
-    for (int i = 0; i < glyphCount; ++i) {
-      glyphs[i].x = left + i * advance;
-      glyphs[i].y = baseline;
-    }
-    cairo_show_text_glyphs(cr_, run.text.data(), static_cast<int>(run.text.size()), glyphs,
-                           glyphCount, clusters, clusterCount, flags);
-    cairo_glyph_free(glyphs);
-    cairo_text_cluster_free(clusters);
-  }
-
-  cairo_t* cr_;
-  double emAdvance_;
-  double scale_;
-  double originX_;
-};
-
-// cairo marks every page as a transparency group, even one drawn in opaque black only. Print
-// queues that turn the PDF into PostScript with Ghostscript then render such a page as one
-// bitmap, and the printer gets a blurred picture instead of text and lines. The group of each
-// page object is overwritten with blanks of the same length, so that the cross-reference offsets
-// stay right; nothing we draw needs it.
-void removePageGroups(std::string& pdf) {
-  constexpr std::string_view PAGE_OBJECT = "<< /Type /Page %";
-  constexpr std::string_view PAGE_GROUP =
-      "   /Group <<\n"
-      "      /Type /Group\n"
-      "      /S /Transparency\n"
-      "      /I true\n"
-      "      /CS /DeviceRGB\n"
-      "   >>\n";
-  for (auto page = pdf.find(PAGE_OBJECT); page != std::string::npos;
-       page = pdf.find(PAGE_OBJECT, page + PAGE_OBJECT.size())) {
-    const auto end = pdf.find("endobj", page);
-    const auto group = pdf.find(PAGE_GROUP, page);
-    if (group != std::string::npos && group < end)
-      pdf.replace(group, PAGE_GROUP.size() - 1, PAGE_GROUP.size() - 1, ' ');
-  }
+  throw std::runtime_error(std::string("PDF-Modul fehlt (") + PDF_MODULE_FILE + ")");
 }
 
 }  // namespace
@@ -236,94 +121,12 @@ PaperSize paperSizeFromEnvironment() {
   return PaperSize::A4;
 }
 
-int linesPerPage(PaperSize paper) {
-  return static_cast<int>((pointsOf(paper).height - TOP_MARGIN - BOTTOM_MARGIN) / LINE_PITCH);
-}
-
-std::vector<int> pageOfEachLine(const std::vector<escp::PrintedLine>& lines, int perPage) {
-  std::vector<int> pages(lines.size(), 0);
-  const auto full = static_cast<std::size_t>(perPage);
-  std::size_t pageStart = 0;
-  int page = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > pageStart && lines[i].startsNewPage) {
-      ++page;
-      pageStart = i;
-    } else if (i - pageStart >= full && hasInk(lines[i])) {
-      // Empty lines below the last one that fits are dropped with the page break. A short block
-      // that would be torn apart (the balance boxes) moves whole to the next page, starting
-      // after the empty line before it.
-      std::size_t breakAt = i;
-      for (std::size_t j = i; j > pageStart + 1 && i - j < KEEP_TOGETHER; --j) {
-        if (!hasInk(lines[j - 1])) {
-          breakAt = j;
-          break;
-        }
-      }
-      ++page;
-      pageStart = breakAt;
-      for (std::size_t k = breakAt; k < i; ++k)
-        pages[k] = page;
-    }
-    pages[i] = page;
-  }
-  return pages;
-}
-
 std::string renderPdf(const std::vector<escp::PrintedLine>& lines, PaperSize paper) {
-  const PaperPoints size = pointsOf(paper);
+  const PdfModuleEntry render = loadPdfModule();
   std::string pdf;
-  Owned<cairo_surface_t> surface(
-      cairo_pdf_surface_create_for_stream(appendToString, &pdf, size.width, size.height));
-  check(cairo_surface_status(surface.get()), "PDF surface");
-  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Depotauszug");
-  Owned<cairo_t> cr(cairo_create(surface.get()));
-  check(cairo_status(cr.get()), "cairo context");
-
-  Owned<cairo_font_face_t> face = monospaceFace();
-  cairo_set_font_face(cr.get(), face.get());
-  Owned<cairo_font_options_t> options(cairo_font_options_create());
-  cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr.get(), options.get());
-  cairo_set_font_size(cr.get(), 1.0);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr.get(), "M", &extents);
-  const double emAdvance = extents.x_advance > 0 ? extents.x_advance : 0.6;
-
-  // A wider stream than the page is shrunk as a whole, so nothing is cut at the edge.
-  const auto [inkLeft, inkRight] = inkExtent(lines);
-  const double inkWidth = (inkRight - inkLeft) * POINTS_PER_UNIT;
-  const double usable = size.width - 2 * MIN_SIDE_MARGIN;
-  const double scale = inkWidth > usable ? usable / inkWidth : 1.0;
-  const double originX = (size.width - inkWidth * scale) / 2 - inkLeft * POINTS_PER_UNIT * scale;
-  const int perPage = std::max(
-      1, static_cast<int>((size.height - TOP_MARGIN - BOTTOM_MARGIN) / (LINE_PITCH * scale)));
-
-  cairo_set_source_rgb(cr.get(), 0, 0, 0);
-  PageWriter writer(cr.get(), emAdvance, scale, originX);
-  const std::vector<int> pages = pageOfEachLine(lines, perPage);
-  int lastPageWithInk = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (hasInk(lines[i]))
-      lastPageWithInk = pages[i];
-  }
-  int page = 0;
-  int lineOnPage = 0;
-  for (std::size_t i = 0; i < lines.size() && pages[i] <= lastPageWithInk; ++i) {
-    if (pages[i] != page) {
-      cairo_show_page(cr.get());
-      page = pages[i];
-      lineOnPage = 0;
-    }
-    writer.drawLine(lines[i], lineOnPage++);
-  }
-  cairo_show_page(cr.get());
-  check(cairo_status(cr.get()), "drawing");
-  cr.reset();
-  cairo_surface_finish(surface.get());
-  check(cairo_surface_status(surface.get()), "PDF output");
-  removePageGroups(pdf);
+  std::string error;
+  if (!render(lines, paper, pdf, error))
+    throw std::runtime_error(error);
   return pdf;
 }
 

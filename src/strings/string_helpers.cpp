@@ -20,17 +20,6 @@ char lowerChar(char ch) {
   return ch;
 }
 
-char upperChar(char ch) {
-  const auto c = static_cast<unsigned char>(ch);
-  if (c >= 'a' && c <= 'z')
-    return static_cast<char>(c - 32);
-  for (int i = 0; i < 3; ++i) {
-    if (c == LOWER_UMLAUTS[i])
-      return static_cast<char>(UPPER_UMLAUTS[i]);
-  }
-  return ch;
-}
-
 }  // namespace
 
 std::string padRight(std::string_view text, int width) {
@@ -76,6 +65,17 @@ std::string toLower(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), lowerChar);
   return out;
+}
+
+char upperChar(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  if (c >= 'a' && c <= 'z')
+    return static_cast<char>(c - 32);
+  for (int i = 0; i < 3; ++i) {
+    if (c == LOWER_UMLAUTS[i])
+      return static_cast<char>(UPPER_UMLAUTS[i]);
+  }
+  return ch;
 }
 
 std::string toUpper(std::string_view text) {

@@ -26,6 +26,8 @@ int skipChars(std::string_view text, std::string_view set, int& pos);
 // Case conversion of A-Z and the umlauts; everything else (ß among it) unchanged.
 std::string toLower(std::string_view text);
 std::string toUpper(std::string_view text);
+// One character of toUpper.
+char upperChar(char ch);
 // Whether a comes before b by unsigned character codes (the order of sorted lists).
 bool lessByCodes(std::string_view a, std::string_view b);
 // Sorts elements first to last (1-based) by unsigned character codes.

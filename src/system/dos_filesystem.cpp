@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -72,13 +73,6 @@ std::optional<std::vector<std::string>> tryEntryNames(const std::string& posixDi
   return names;
 }
 
-std::vector<std::string> entryNames(const std::string& posixDir) {
-  auto names = tryEntryNames(posixDir);
-  if (!names)
-    failErrno("cannot list " + posixDir);
-  return *std::move(names);
-}
-
 std::string joinPosix(const std::string& dir, std::string_view name) {
   if (dir.empty())
     return std::string(name);
@@ -95,14 +89,18 @@ bool isDirectoryPath(const std::string& posixPath) {
 // The real name in posixDir that the DOS component stands for. Preference: the very bytes
 // typed, then the shown form exactly, then the shown form without regard to case. Among equals
 // (two names CP437 shows alike) the kind the caller needs wins, a directory or a file, then the
-// first in byte order, so the choice never depends on the order of the directory.
+// first in byte order, so the choice never depends on the order of the directory. The bytes
+// typed are tried first by name alone: only a name that is not there costs a listing.
 std::optional<std::string> matchEntry(const std::string& posixDir, std::string_view component,
                                       bool wantDirectory) {
+  const std::string typed = cp437::toUtf8(component);
+  struct stat exact {};
+  if (lstat(joinPosix(posixDir, typed).c_str(), &exact) == 0)
+    return typed;
   const auto listed = tryEntryNames(posixDir);
   if (!listed)
     return std::nullopt;  // the operation on the whole path reports the real error
   const std::vector<std::string>& names = *listed;
-  const std::string typed = cp437::toUtf8(component);
   if (std::binary_search(names.begin(), names.end(), typed))
     return typed;
   const std::string wanted = toUpper(component);
@@ -134,16 +132,16 @@ std::string workingDirectory() {
   return buffer;
 }
 
-// DOS wildcard matching without regard to case: '*' any run, '?' one character. A mask ending
-// in ".*" also matches names without a dot, so "*.*" lists every name and "depot.*" finds
-// "depot".
+// DOS wildcard matching without regard to case, of a mask already in capitals: '*' any run, '?'
+// one character. A mask ending in ".*" also matches names without a dot, so "*.*" lists every
+// name and "depot.*" finds "depot".
 bool wildcardMatch(std::string_view mask, std::string_view name) {
   std::size_t m = 0, n = 0, starMask = std::string_view::npos, starName = 0;
   while (n < name.size()) {
     if (m < mask.size() && mask[m] == '*') {
       starMask = m++;
       starName = n;
-    } else if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+    } else if (m < mask.size() && (mask[m] == '?' || mask[m] == upperChar(name[n]))) {
       ++m;
       ++n;
     } else if (starMask != std::string_view::npos) {
@@ -160,8 +158,10 @@ bool wildcardMatch(std::string_view mask, std::string_view name) {
   return mask.substr(m) == ".*" && name.find('.') == std::string_view::npos;
 }
 
-bool matchesMask(std::string_view mask, std::string_view shownName) {
-  return wildcardMatch(toUpper(mask), toUpper(shownName));
+// Most names on disk are printable ASCII without a backslash, which CP437 shows as they are.
+bool shownAsItIs(std::string_view realName) {
+  return std::all_of(realName.begin(), realName.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; });
 }
 
 std::string parentOf(const std::string& posixPath) {
@@ -325,7 +325,8 @@ std::string resolveDosPath(std::string_view dosPath, bool lastIsDirectory) {
 
 }  // namespace
 
-std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
+void visitFiles(std::string_view mask, int attribute,
+                const std::function<void(const DirectoryEntry&)>& visit) {
   std::string full(mask);
   if (full.empty() || isSeparator(full.back()) || full.back() == ':')
     full += "*.*";
@@ -336,16 +337,16 @@ std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
   const std::string namePattern = split == std::string::npos ? full : full.substr(split + 1);
   const std::string posixDir = dirPart.empty() ? "." : resolvePath(dirPart);
 
-  std::vector<DirectoryEntry> found;
   struct stat here {};
   if (stat(posixDir.c_str(), &here) != 0) {
     if (errno == ENOENT || errno == ENOTDIR)
-      return found;
+      return;
     failErrno("cannot list " + posixDir);
   }
   if (!S_ISDIR(here.st_mode))
-    return found;
+    return;
   const bool withDirectories = (attribute & ATTR_DIRECTORY) != 0;
+  const DosMask pattern(namePattern);
   // Outside the root a DOS directory holds "." and ".."; the chooser walks up through "..".
   if (withDirectories) {
     struct stat root {};
@@ -353,29 +354,70 @@ std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
         stat("/", &root) == 0 && here.st_dev == root.st_dev && here.st_ino == root.st_ino;
     if (!isRoot) {
       for (const char* dots : {".", ".."}) {
-        if (matchesMask(namePattern, dots))
-          found.push_back({dots, ATTR_DIRECTORY, dots});
+        if (pattern.matches(dots))
+          visit({dots, ATTR_DIRECTORY, dots});
       }
     }
   }
-  for (const std::string& name : entryNames(posixDir)) {
+  DirHandle dir(opendir(posixDir.c_str()));
+  if (!dir)
+    failErrno("cannot list " + posixDir);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr)
+      break;
+    const std::string_view name = entry->d_name;
     if (name.front() == '.')
-      continue;  // hidden
-    const std::string shown = displayName(name);
-    if (!matchesMask(namePattern, shown))
+      continue;  // hidden, and "." and ".." themselves
+    const std::string shown = shownAsItIs(name) ? std::string(name) : displayName(name);
+    if (!pattern.matches(shown))
       continue;
-    struct stat info {};
-    // Broken links, sockets, pipes and devices are no files to load or save.
-    if (stat(joinPosix(posixDir, name).c_str(), &info) != 0)
-      continue;
-    if (S_ISDIR(info.st_mode)) {
-      if (withDirectories)
-        found.push_back({toUpper(shown), ATTR_DIRECTORY, shown});
-    } else if (S_ISREG(info.st_mode)) {
-      found.push_back({shown, ATTR_NORMAL, shown});
+    // The directory tells the kind of most entries itself; a symbolic link counts as what it
+    // points at, and broken links, sockets, pipes and devices are no files to load or save.
+    bool isDirectory = entry->d_type == DT_DIR;
+    bool isFile = entry->d_type == DT_REG;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      if (fstatat(dirfd(dir.get()), entry->d_name, &info, 0) == 0) {
+        isDirectory = S_ISDIR(info.st_mode);
+        isFile = S_ISREG(info.st_mode);
+      }
     }
+    if (isDirectory && withDirectories)
+      visit({toUpper(shown), ATTR_DIRECTORY, shown});
+    else if (isFile)
+      visit({shown, ATTR_NORMAL, shown});
   }
+  if (errno != 0)
+    failErrno("cannot list " + posixDir);
+}
+
+std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
+  std::vector<DirectoryEntry> found;
+  visitFiles(mask, attribute, [&](const DirectoryEntry& entry) { found.push_back(entry); });
   return found;
+}
+
+DosMask::DosMask(std::string_view mask)
+    : capitals_(toUpper(mask)),
+      everything_(capitals_ == "*" || capitals_ == "*.*"),
+      endingOnly_(capitals_.size() > 1 && capitals_.front() == '*' &&
+                  capitals_.find_first_of("*?", 1) == std::string::npos) {}
+
+bool DosMask::matches(std::string_view shownName) const {
+  if (everything_)
+    return true;
+  if (endingOnly_) {
+    // "*.DPT": the name ends in what follows the star.
+    const std::size_t ending = capitals_.size() - 1;
+    if (shownName.size() < ending)
+      return false;
+    const std::string_view tail = shownName.substr(shownName.size() - ending);
+    return std::equal(tail.begin(), tail.end(), capitals_.begin() + 1,
+                      [](char c, char capital) { return upperChar(c) == capital; });
+  }
+  return wildcardMatch(capitals_, shownName);
 }
 
 FixedRecordFile::FixedRecordFile(std::string_view dosPath, std::size_t recordSize,

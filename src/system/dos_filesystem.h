@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +61,22 @@ struct DirectoryEntry {
 // files, 16 directories as well. Dot-files count as hidden and are never listed. As the DOS
 // search does, a mask whose directory does not exist finds nothing.
 std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute);
+// The same entries handed to visit one at a time, in the directory's own order, so that a
+// caller that keeps only a few never holds them all.
+void visitFiles(std::string_view mask, int attribute,
+                const std::function<void(const DirectoryEntry&)>& visit);
+// A mask's name part ("*.dpt"), matched against shown names as findFiles matches them: without
+// regard to case, the mask put in capitals once for all the names it is held against.
+class DosMask {
+ public:
+  explicit DosMask(std::string_view mask);
+  bool matches(std::string_view shownName) const;
+
+ private:
+  std::string capitals_;
+  bool everything_;  // "*" and "*.*" match every name
+  bool endingOnly_;  // "*.DPT": a star and a plain ending
+};
 
 enum class RecordAccess { READ_WRITE, READ_ONLY };
 

@@ -88,34 +88,74 @@ bool listedBefore(const ListEntry& a, const ListEntry& b) {
   return a.shown != b.shown ? lessByCodes(a.shown, b.shown) : lessByCodes(a.name, b.name);
 }
 
+// The `limit` entries that come first in the list's order, gathered one at a time: a directory of
+// 100,000 files costs the chooser no more memory than one of a hundred.
+class FirstEntries {
+ public:
+  explicit FirstEntries(std::size_t limit) : limit_(limit) {}
+
+  void offer(ListEntry entry) {
+    if (limit_ == 0)
+      return;
+    if (kept_.size() == limit_) {
+      if (!listedBefore(entry, kept_.front()))
+        return;
+      std::pop_heap(kept_.begin(), kept_.end(), listedBefore);
+      kept_.pop_back();
+    }
+    kept_.push_back(std::move(entry));
+    std::push_heap(kept_.begin(), kept_.end(), listedBefore);  // the last kept on top
+  }
+
+  // In the list's order.
+  std::vector<ListEntry> take() {
+    std::sort_heap(kept_.begin(), kept_.end(), listedBefore);
+    return std::move(kept_);
+  }
+
+ private:
+  std::size_t limit_;
+  std::vector<ListEntry> kept_;
+};
+
 // The subdirectories (".." among them, "." not) and the files matching mask, sorted by
 // character codes: ".." first, then names beginning with digits, directories in capitals,
 // files in small letters. Of a directory with more than 100 entries the list keeps the
 // directories first, so that the user can always walk on, then the files in sorted order,
-// as many as fit.
+// as many as fit. A mask without a directory of its own needs one pass over the directory.
 std::vector<ListEntry> scanDirectory(std::string_view mask) {
-  std::vector<ListEntry> directories;
-  for (const DirectoryEntry& entry : findFiles("*.*", ATTR_DIRECTORY)) {
-    if (entry.attribute == ATTR_DIRECTORY && entry.name != ".") {
-      directories.push_back({entry.ownName, entry.name, cellText(entry.name), true});
-    }
+  FirstEntries directories(MAX_ENTRIES);
+  FirstEntries files(MAX_ENTRIES);
+  const auto offerDirectory = [&](const DirectoryEntry& entry) {
+    if (entry.attribute == ATTR_DIRECTORY && entry.name != ".")
+      directories.offer({entry.ownName, entry.name, {}, true});
+  };
+  const auto offerFile = [&](const DirectoryEntry& entry) {
+    files.offer({entry.ownName, toLower(entry.name), {}, false});
+  };
+  const bool maskHere = !mask.empty() && mask.find_first_of("\\/:") == std::string_view::npos;
+  if (maskHere) {
+    const DosMask fileMask(mask);
+    visitFiles("*.*", ATTR_DIRECTORY, [&](const DirectoryEntry& entry) {
+      if (entry.attribute == ATTR_DIRECTORY)
+        offerDirectory(entry);
+      else if (fileMask.matches(entry.name))
+        offerFile(entry);
+    });
+  } else {
+    visitFiles("*.*", ATTR_DIRECTORY, offerDirectory);
+    visitFiles(mask, ATTR_NORMAL, offerFile);
   }
-  std::vector<ListEntry> files;
-  for (const DirectoryEntry& entry : findFiles(mask, ATTR_NORMAL)) {
-    const std::string shown = toLower(entry.name);
-    files.push_back({entry.ownName, shown, cellText(shown), false});
-  }
-  std::sort(directories.begin(), directories.end(), listedBefore);
-  std::sort(files.begin(), files.end(), listedBefore);
-  std::vector<ListEntry> list;
-  for (auto* group : {&directories, &files}) {
-    for (ListEntry& entry : *group) {
-      if (static_cast<int>(list.size()) == MAX_ENTRIES)
-        break;
-      list.push_back(std::move(entry));
-    }
+  std::vector<ListEntry> list = directories.take();
+  std::vector<ListEntry> firstFiles = files.take();
+  for (ListEntry& entry : firstFiles) {
+    if (static_cast<int>(list.size()) == MAX_ENTRIES)
+      break;
+    list.push_back(std::move(entry));
   }
   std::sort(list.begin(), list.end(), listedBefore);
+  for (ListEntry& entry : list)
+    entry.cell = cellText(entry.shown);
   return list;
 }
 

@@ -77,6 +77,56 @@ TEST_F(ConsoleTest, KeysOrdinaryAndExtended) {
   EXPECT_THROW(console.waitKey(), ScriptExhausted);
 }
 
+// The terminal compares only the rows the console names as written: a write that is not named
+// would stay off the screen.
+struct RowsBackend : MemoryBackend {
+  ChangedRows lastRows;
+  void presentRows(const ScreenCells&, const CursorState&, const ChangedRows& rows) override {
+    lastRows = rows;
+  }
+};
+
+TEST(ConsoleChangedRows, EveryWriteNamesItsRowsAndOnlyThose) {
+  RowsBackend backend;
+  Console console(backend);
+  console.flush();
+  EXPECT_TRUE(backend.lastRows.all()) << "the first frame is the whole screen";
+
+  // The rows named by the flush after write, as "5 6 ".
+  const auto rowsAfter = [&](auto write) {
+    write();
+    console.flush();
+    if (backend.lastRows.all())
+      return std::string("all");
+    std::string rows;
+    for (int r = 1; r <= SCREEN_ROWS; ++r) {
+      if (backend.lastRows.test(static_cast<std::size_t>(r - 1)))
+        rows += std::to_string(r) + " ";
+    }
+    return rows;
+  };
+  EXPECT_EQ(rowsAfter([] {}), "");
+  EXPECT_EQ(rowsAfter([&] { console.printAt(70, 5, std::string(20, 'x'), 7); }), "5 6 ");
+  EXPECT_EQ(rowsAfter([&] { console.printAt(1, 26, "x", 7); }), "");
+  EXPECT_EQ(rowsAfter([&] { console.writeRect(10, 24, 2, 3, std::vector<Cell>(6)); }), "24 25 ");
+  EXPECT_EQ(rowsAfter([&] {
+              console.locate(12, 79);
+              console.printText("ab", false);
+            }),
+            "12 ");
+  EXPECT_EQ(rowsAfter([&] {
+              console.locate(12, 80);
+              console.printText("ab", false);  // too long for the rest of the row: on the next
+            }),
+            "13 ");
+  EXPECT_EQ(rowsAfter([&] {
+              console.locate(25, 1);
+              console.printText("last", true);  // scrolls
+            }),
+            "all");
+  EXPECT_EQ(rowsAfter([&] { console.clearScreen(); }), "all");
+}
+
 TEST(ConsoleAdapter, CursorShapesFollowTheDisplay) {
   MemoryBackend colour(false), mono(true);
   Console c1(colour), c2(mono);

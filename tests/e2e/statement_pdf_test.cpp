@@ -1,5 +1,6 @@
 // "Drucken" through the real program without DEPOT_PRINTER: the statement becomes a PDF in the
-// working directory, the status line names it, and a key brings the menu back.
+// working directory, the status line names it, and a key brings the menu back. Without the PDF
+// module beside it the program says so in red and carries on.
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,96 @@ TEST(StatementPdfEndToEnd, DruckenWithoutPrinterSettingSavesAPdf) {
   term.send(" ");
   EXPECT_TRUE(term.waitForTextGone("Depotauszug gespeichert"));
   EXPECT_TRUE(term.waitForText(MENU_STATUS));
+}
+
+// A copy of the program alone in a directory of its own: the module it loads for the PDF is not
+// there, which is all the user is told; the purchase is still in memory, and nothing ends.
+TEST(StatementPdfEndToEnd, MissingPdfModuleGivesARedMessageAndTheProgramCarriesOn) {
+  TempDir dir;
+  const fs::path program = dir.file("depot");
+  fs::copy_file(depotBinary(), program);
+  const fs::path work = dir.file("work");
+  fs::create_directories(work);
+
+  PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt}},
+                    .workingDirectory = work.string(),
+                    .binary = program.string()});
+  startAtMenu(term);
+  buyFromMenu(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
+  term.send(keys::RIGHT);
+  term.send(keys::RIGHT);
+  term.send("d");
+  ASSERT_TRUE(term.waitForText("PDF-Modul fehlt (pdf-renderer.so)")) << term.rowText(23);
+  EXPECT_NE(term.rowText(23).find("Depotauszug lässt sich nicht erzeugen"), std::string::npos);
+  EXPECT_EQ(term.cell(23, 3).fg, 1);  // red, as the terminal numbers its colours
+  EXPECT_TRUE(fs::is_empty(work));
+
+  term.send(" ");
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+  term.send("e");
+  ASSERT_TRUE(term.waitForText("Programm trotzdem beenden ? (J/N)")) << term.screenText();
+  typeField(term, "j");
+  const auto status = term.waitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0}));
+}
+
+// A file of that name that is no module: the row names the loader's reason, not the long path.
+TEST(StatementPdfEndToEnd, AFileThatIsNoModuleIsReportedWithTheReason) {
+  TempDir dir;
+  const fs::path program = dir.file("depot");
+  fs::copy_file(depotBinary(), program);
+  writeFile(dir.file("pdf-renderer.so"), "not a shared object\n");
+  const fs::path work = dir.file("work");
+  fs::create_directories(work);
+
+  PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt}},
+                    .workingDirectory = work.string(),
+                    .binary = program.string()});
+  startAtMenu(term);
+  buyFromMenu(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
+  term.send(keys::RIGHT);
+  term.send(keys::RIGHT);
+  term.send("d");
+  ASSERT_TRUE(term.waitForText("PDF-Modul unbrauchbar: ")) << term.rowText(23);
+  const std::string row = term.rowText(23);
+  const std::string reason = row.substr(row.find("unbrauchbar: ") + 13);
+  EXPECT_NE(reason.front(), '/') << row;  // the reason, not the module's path
+  EXPECT_NE(reason.front(), ' ') << row;
+  term.send(" ");
+  EXPECT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+}
+
+// An installed copy keeps its module in the library directory beside its own (the layout
+// `cmake --install` and the package give): it is found there, relative to the executable.
+TEST(StatementPdfEndToEnd, AnInstalledCopyFindsItsModuleRelativeToItself) {
+  TempDir dir;
+  const fs::path program = dir.file("usr/bin/depot");
+  const fs::path module = dir.file("usr/bin/" DEPOT_PDF_MODULE_RELATIVE_DIR "/pdf-renderer.so");
+  fs::create_directories(program.parent_path());
+  fs::create_directories(module.parent_path());
+  fs::copy_file(depotBinary(), program);
+  fs::copy_file(DEPOT_PDF_MODULE, module);
+  const fs::path tools = dir.file("tools");
+  fs::create_directories(tools);
+  writeFile(tools / "lpstat", "#!/bin/sh\necho 'no system default destination'\n");
+  fs::permissions(tools / "lpstat", fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const fs::path work = dir.file("work");
+  fs::create_directories(work);
+
+  PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt},
+                            {"PATH", tools.string() + ":" + (path ? path : "/usr/bin:/bin")}},
+                    .workingDirectory = work.string(),
+                    .binary = program.string()});
+  startAtMenu(term);
+  buyFromMenu(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
+  term.send(keys::RIGHT);
+  term.send(keys::RIGHT);
+  term.send("d");
+  const std::string name = localDate("Depotauszug-%Y-%m-%d.pdf");
+  ASSERT_TRUE(term.waitForText("Depotauszug gespeichert: " + name)) << term.rowText(23);
+  EXPECT_EQ(readFile(work / name).substr(0, 5), "%PDF-");
 }
 
 }  // namespace

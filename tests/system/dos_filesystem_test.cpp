@@ -140,6 +140,19 @@ TEST(DosFilesystem, FindFilesWithMasksAndAttributes) {
   EXPECT_TRUE(findFiles("..\\Depot.tkt\\*.*", 16).empty());
 }
 
+// The listing takes most kinds from the directory itself; a symbolic link is what it points at.
+TEST(DosFilesystem, FindFilesCountsALinkAsWhatItPointsAt) {
+  TempDirectory tree;
+  tree.writeFile("Daten/innen.dpt");
+  tree.writeFile("echt.dpt");
+  ASSERT_EQ(symlink("Daten", (tree.path() + "/zeiger").c_str()), 0);
+  ASSERT_EQ(symlink("echt.dpt", (tree.path() + "/verweis.dpt").c_str()), 0);
+  ASSERT_EQ(symlink("fehlt", (tree.path() + "/kaputt").c_str()), 0);
+  EXPECT_EQ(names(findFiles("*.*", 16)), (std::vector<std::string>{"../", "./", "DATEN/", "ZEIGER/",
+                                                                   "echt.dpt", "verweis.dpt"}));
+  EXPECT_EQ(names(findFiles("ZEIGER\\*.*", 0)), (std::vector<std::string>{"innen.dpt"}));
+}
+
 TEST(DosFilesystem, NamesWithoutCp437FormAreShownReplacedAndStillReachTheirFiles) {
   TempDirectory tree;
   tree.writeFile("K\xc3\xa4ufe.dpt", "umlaut");           // Käufe: CP437 has ä

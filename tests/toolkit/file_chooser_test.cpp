@@ -301,6 +301,21 @@ TEST_F(FileChooserTest, OfMoreThanAHundredEntriesTheDirectoriesStayAndTheFirstFi
   EXPECT_EQ(gridCell(1, 1, 1), "f128.dpt    ");  // entry 59
 }
 
+// Of more than a hundred directories the chooser shows the first 99 after "..", and no file:
+// the first ones in its own order, whatever order the directory keeps them in.
+TEST_F(FileChooserTest, OfMoreThanAHundredDirectoriesOnlyTheFirstDirectoriesStay) {
+  for (int i = 120; i >= 1; --i)
+    tree.makeDirectory("D" + std::to_string(100 + i));
+  tree.writeFile("a.dpt");
+  keys.extended(SCAN_END).esc();
+  EXPECT_EQ(choose(), KEY_ESC);
+  EXPECT_EQ(gridCell(0, 1, 1), "..          ");
+  EXPECT_EQ(gridCell(0, 1, 2), "D101        ");
+  // Entry 100, the last: D199 (entries 59 to 100 fill the grid after End).
+  EXPECT_EQ(gridCell(1, 3, 14), "D199        ");
+  EXPECT_EQ(gridCell(1, 1, 1), "D158        ");
+}
+
 TEST_F(FileChooserTest, ADirectoryThatCannotBeEnteredOnlyBeeps) {
   tree.makeDirectory("Weg");
   tree.writeFile("bleibt.dpt");
