@@ -87,8 +87,7 @@ std::string utf8Of(const std::u32string& text) {
 // The font scaled so that one glyph fills one cell exactly: box lines and shades then join
 // across cells as they do on the screen.
 void selectCellFont(cairo_t* cr) {
-  cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL,
-                         CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, FONT_SIZE);
   cairo_font_extents_t extents;
   cairo_font_extents(cr, &extents);
@@ -114,8 +113,7 @@ void renderScreen(const PtyTerminal& term, const fs::path& file) {
       int bg = cell.bg < 0 ? 0 : cell.bg;
       if (cell.bold && fg < 8)
         fg += 8;
-      const bool atCursor =
-          cursorShown && row == term.cursorRow() && col == term.cursorCol();
+      const bool atCursor = cursorShown && row == term.cursorRow() && col == term.cursorCol();
       if (cell.reverse != (atCursor && term.cursorShape() == 1))
         std::swap(fg, bg);
       const double x = (col - 1) * CELL_WIDTH;
@@ -215,12 +213,12 @@ void makePictures(const std::string& binary, const fs::path& out, const fs::path
     fs::permissions(work / "bin" / "lpstat", fs::perms::owner_all);
   }
   const char* path = std::getenv("PATH");
-  PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt},
-                            {"PAPERSIZE", "a4"},
-                            {"PATH", (work / "bin").string() + ":" +
-                                         (path ? path : "/usr/bin:/bin")}},
-                    .workingDirectory = work.string(),
-                    .binary = binary});
+  PtyTerminal term(
+      {.env = {{"DEPOT_PRINTER", std::nullopt},
+               {"PAPERSIZE", "a4"},
+               {"PATH", (work / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}},
+       .workingDirectory = work.string(),
+       .binary = binary});
 
   expect(term, " V 2.1 ");
   renderScreen(term, out / "title.png");
@@ -317,7 +315,8 @@ int main(int argc, char** argv) {
   }
   try {
     fs::create_directories(argv[2]);
-    makePictures(fs::absolute(argv[1]).string(), fs::absolute(argv[2]), argc == 4 ? fs::absolute(argv[3]) : fs::path());
+    makePictures(fs::absolute(argv[1]).string(), fs::absolute(argv[2]),
+                 argc == 4 ? fs::absolute(argv[3]) : fs::path());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
     return 1;
