@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "console/cp437.h"
 #include "console/terminal_backend.h"
+#include "strings/cp437.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "app/app.h"
 #include "app/main_menu.h"
-#include "console/cp437.h"
 #include "menu/pull_menu.h"
-#include "operations/dialog.h"
 #include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/reports.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
+#include "toolkit/dialog.h"
 #include "toolkit/window.h"
 
 namespace depot {

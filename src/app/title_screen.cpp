@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "console/cp437.h"
+#include "strings/cp437.h"
 
 namespace depot {
 

@@ -17,8 +17,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/cp437.h"
 #include "console/keys.h"
+#include "strings/cp437.h"
 // After our own key names: curses has macros of the same names.
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1

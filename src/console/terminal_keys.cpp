@@ -1,7 +1,7 @@
 #include "console/terminal_keys.h"
 
-#include "console/cp437.h"
 #include "console/keys.h"
+#include "strings/cp437.h"
 // After our own key names: curses has macros of the same names.
 #include <curses.h>
 

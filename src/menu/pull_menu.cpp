@@ -4,7 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
 
 namespace depot {

@@ -2,10 +2,11 @@
 #include <cstdint>
 #include <string>
 
-#include "console/cp437.h"
 #include "console/number_format.h"
-#include "operations/dialog.h"
 #include "operations/operations.h"
+#include "portfolio/booking_rules.h"
+#include "strings/cp437.h"
+#include "toolkit/dialog.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/window.h"
 

@@ -1,7 +1,7 @@
-#include "console/cp437.h"
 #include "console/number_format.h"
-#include "operations/dialog.h"
 #include "operations/operations.h"
+#include "strings/cp437.h"
+#include "toolkit/dialog.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/window.h"
 

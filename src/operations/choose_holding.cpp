@@ -1,6 +1,6 @@
 #include "operations/operations.h"
 
-#include "operations/dialog.h"
+#include "toolkit/dialog.h"
 #include "toolkit/window.h"
 
 namespace depot {

@@ -1,8 +1,9 @@
 #include <string>
 
 #include "console/number_format.h"
-#include "operations/dialog.h"
 #include "operations/operations.h"
+#include "portfolio/booking_rules.h"
+#include "toolkit/dialog.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/window.h"
 

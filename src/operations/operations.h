@@ -1,12 +1,13 @@
 #pragma once
-// The dialogs that change the portfolio, one per menu item, and the pieces they share.
+// The dialogs that change, load and save the portfolio, one per menu item, and the pieces they
+// share.
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
-#include "app/session.h"
 #include "portfolio/position.h"
+#include "session/session.h"
 
 namespace depot {
 
@@ -16,6 +17,8 @@ void enterQuotes(Session& session);        // "Neue Kurse"
 void bookIncome(Session& session);         // "Dividende" and "Bezugsrechte"
 void changeTargetPrice(Session& session);  // "Kursziele ändern"
 void changeCash(Session& session);         // "Grundkapital"
+void loadPortfolio(Session& session);      // "Laden"
+void savePortfolio(Session& session);      // "Speichern"
 
 // The holding chooser of the sell, income and target-price dialogs: the chosen slot, or 0 on
 // Esc. Requires holdingCount >= 1.

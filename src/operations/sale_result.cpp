@@ -1,9 +1,9 @@
 #include <cmath>
 
-#include "console/cp437.h"
 #include "console/number_format.h"
-#include "operations/dialog.h"
 #include "operations/operations.h"
+#include "strings/cp437.h"
+#include "toolkit/dialog.h"
 #include "toolkit/window.h"
 
 namespace depot {

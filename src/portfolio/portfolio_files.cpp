@@ -18,8 +18,7 @@ std::string defaultPortfolioPath() {
   return currentDrive() + ":\\" + directory + (directory.empty() ? "" : "\\") + "Depot.dpt";
 }
 
-void appendSale(Session& session, const Position& record) {
-  Portfolio& portfolio = session.portfolio;
+void appendSale(Portfolio& portfolio, const Position& record) {
   if (portfolio.fileName.empty())
     portfolio.fileName = defaultPortfolioPath();
   RecordFile transactions(companionPath(portfolio.fileName, "tkt"));

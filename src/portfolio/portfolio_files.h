@@ -1,22 +1,21 @@
 #pragma once
-// The three files of a portfolio (holdings "dpt", transactions "tkt", balances "mem") and the
-// dialogs "Laden" and "Speichern".
+// The three files of a portfolio (holdings "dpt", transactions "tkt", balances "mem").
 
 #include <string>
 #include <string_view>
 
-#include "app/session.h"
 #include "portfolio/portfolio.h"
 #include "portfolio/position.h"
+#include "system/dos_filesystem.h"
 
 namespace depot {
 
-void loadPortfolio(Session& session);  // "Laden"
-void savePortfolio(Session& session);  // "Speichern"
+// The holdings and transactions files: files of position records.
+using RecordFile = RecordFileOf<POSITION_SIZE>;
 
 // Appends one record to the transactions file of the portfolio (fileName becomes the default
 // path first when it is empty). Throws when the file cannot be written.
-void appendSale(Session& session, const Position& record);
+void appendSale(Portfolio& portfolio, const Position& record);
 
 // path with its last three characters replaced by ending ("tkt", "mem").
 std::string companionPath(std::string_view path, std::string_view ending);

@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
+#include "strings/utf8.h"
 
 namespace depot::escp {
 
@@ -284,12 +285,7 @@ std::vector<PrintedLine> interpret(std::string_view printerBytes) {
 }
 
 int characterCount(const TextRun& run) {
-  int count = 0;
-  for (const char c : run.text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-      ++count;
-  }
-  return count;
+  return static_cast<int>(utf8::length(run.text));
 }
 
 }  // namespace depot::escp

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
 #include "portfolio/portfolio.h"
+#include "strings/cp437.h"
 
 namespace depot {
 

@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 
-#include "console/cp437.h"
-#include "operations/dialog.h"
 #include "reports/escp_interpreter.h"
 #include "reports/pdf_renderer.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
 #include "system/run_command.h"
+#include "toolkit/dialog.h"
 
 namespace depot {
 

@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "console/cp437.h"
 #include "console/number_format.h"
 #include "reports/holding_values.h"
 #include "reports/printer.h"
 #include "reports/reports.h"
 #include "reports/table_frame.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
 
 namespace depot {

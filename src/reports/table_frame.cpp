@@ -1,7 +1,7 @@
 #include "reports/table_frame.h"
 
-#include "console/cp437.h"
-#include "operations/dialog.h"
+#include "strings/cp437.h"
+#include "toolkit/dialog.h"
 
 namespace depot {
 

@@ -2,12 +2,12 @@
 #include <optional>
 
 #include "console/number_format.h"
-#include "operations/dialog.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/holding_values.h"
 #include "reports/reports.h"
 #include "reports/table_frame.h"
 #include "system/dos_filesystem.h"
+#include "toolkit/dialog.h"
 
 namespace depot {
 

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <array>
 
-#include "console/cp437.h"
 #include "console/number_format.h"
-#include "operations/dialog.h"
 #include "reports/holding_values.h"
 #include "reports/reports.h"
 #include "reports/table_frame.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
+#include "toolkit/dialog.h"
 #include "toolkit/window.h"
 
 namespace depot {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <system_error>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
 
 namespace depot {
@@ -39,31 +39,8 @@ bool isSeparator(char c) {
 // Names on disk need not be valid UTF-8 (a Latin-1 name from an old archive): every byte that
 // does not begin a complete, well-formed sequence stands for one '?' of its own.
 std::string displayName(std::string_view realName) {
-  std::string shown;
-  for (std::size_t i = 0; i < realName.size();) {
-    const auto lead = static_cast<unsigned char>(realName[i]);
-    const std::size_t extra = lead >= 0xF0 && lead < 0xF5   ? 3
-                              : lead >= 0xE0                ? 2
-                              : lead >= 0xC2 && lead < 0xE0 ? 1
-                                                            : 0;
-    bool wellFormed = lead < 0x80 || extra > 0;
-    for (std::size_t k = 1; wellFormed && k <= extra; ++k) {
-      wellFormed =
-          i + k < realName.size() && (static_cast<unsigned char>(realName[i + k]) & 0xC0) == 0x80;
-    }
-    if (!wellFormed) {
-      shown += '?';
-      ++i;
-      continue;
-    }
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (std::size_t k = 1; k <= extra; ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(realName[i + k]) & 0x3F);
-    }
-    const int code = cp437::fromUnicode(c);
-    shown += code < 0 || code == '\\' ? '?' : static_cast<char>(code);
-    i += extra + 1;
-  }
+  std::string shown = cp437::fromUtf8(realName);
+  std::replace(shown.begin(), shown.end(), '\\', '?');
   return shown;
 }
 
@@ -403,33 +380,35 @@ std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
   return found;
 }
 
-RecordFile::RecordFile(std::string_view dosPath) : path_(resolvePath(dosPath)) {
+FixedRecordFile::FixedRecordFile(std::string_view dosPath, std::size_t recordSize)
+    : path_(resolvePath(dosPath)), recordSize_(recordSize) {
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0)
     failErrno("cannot open " + path_);
 }
 
-RecordFile::~RecordFile() {
+FixedRecordFile::~FixedRecordFile() {
   if (fd_ >= 0)
     ::close(fd_);
 }
 
-std::uint64_t RecordFile::length() const {
+std::uint64_t FixedRecordFile::length() const {
   struct stat info {};
   if (fstat(fd_, &info) != 0)
     failErrno("cannot measure " + path_);
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-PositionBytes RecordFile::read(std::uint64_t k) const {
+void FixedRecordFile::read(std::uint64_t k, std::span<std::uint8_t> bytes) const {
   if (k < 1)
     fail(EINVAL, "record 0 of " + path_);
-  PositionBytes bytes{};
+  if (bytes.size() != recordSize_)
+    fail(EINVAL, "a record of another size for " + path_);
   std::size_t done = 0;
-  const auto offset = static_cast<off_t>((k - 1) * POSITION_SIZE);
-  while (done < POSITION_SIZE) {
+  const auto offset = static_cast<off_t>((k - 1) * recordSize_);
+  while (done < recordSize_) {
     const ssize_t got =
-        pread(fd_, bytes.data() + done, POSITION_SIZE - done, offset + static_cast<off_t>(done));
+        pread(fd_, bytes.data() + done, recordSize_ - done, offset + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR)
         continue;
@@ -439,17 +418,18 @@ PositionBytes RecordFile::read(std::uint64_t k) const {
       fail(EIO, "record " + std::to_string(k) + " beyond the end of " + path_);
     done += static_cast<std::size_t>(got);
   }
-  return bytes;
 }
 
-void RecordFile::write(std::uint64_t k, const PositionBytes& bytes) {
+void FixedRecordFile::write(std::uint64_t k, std::span<const std::uint8_t> bytes) {
   if (k < 1)
     fail(EINVAL, "record 0 of " + path_);
+  if (bytes.size() != recordSize_)
+    fail(EINVAL, "a record of another size for " + path_);
   std::size_t done = 0;
-  const auto offset = static_cast<off_t>((k - 1) * POSITION_SIZE);
-  while (done < POSITION_SIZE) {
+  const auto offset = static_cast<off_t>((k - 1) * recordSize_);
+  while (done < recordSize_) {
     const ssize_t put =
-        pwrite(fd_, bytes.data() + done, POSITION_SIZE - done, offset + static_cast<off_t>(done));
+        pwrite(fd_, bytes.data() + done, recordSize_ - done, offset + static_cast<off_t>(done));
     if (put < 0) {
       if (errno == EINTR)
         continue;
@@ -459,7 +439,7 @@ void RecordFile::write(std::uint64_t k, const PositionBytes& bytes) {
   }
 }
 
-void RecordFile::sync() {
+void FixedRecordFile::sync() {
   if (fsync(fd_) != 0)
     failErrno("cannot flush " + path_);
 }

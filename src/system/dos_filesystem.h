@@ -4,12 +4,13 @@
 // throws (std::system_error or std::runtime_error) and so reaches the fatal-error screen, unless
 // a caller chooses to handle it.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "portfolio/position.h"
 
 namespace depot {
 
@@ -58,24 +59,40 @@ struct DirectoryEntry {
 // search does, a mask whose directory does not exist finds nothing.
 std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute);
 
-// A file of 67-byte records, opened for reading and writing (created empty when missing) and
-// closed when the object goes.
-class RecordFile {
+// A file of records of recordSize bytes each, opened for reading and writing (created empty when
+// missing) and closed when the object goes.
+class FixedRecordFile {
  public:
-  explicit RecordFile(std::string_view dosPath);
-  ~RecordFile();
-  RecordFile(const RecordFile&) = delete;
-  RecordFile& operator=(const RecordFile&) = delete;
+  FixedRecordFile(std::string_view dosPath, std::size_t recordSize);
+  ~FixedRecordFile();
+  FixedRecordFile(const FixedRecordFile&) = delete;
+  FixedRecordFile& operator=(const FixedRecordFile&) = delete;
 
   std::uint64_t length() const;
-  std::uint64_t recordCount() const { return length() / POSITION_SIZE; }
-  PositionBytes read(std::uint64_t k) const;                // k >= 1
-  void write(std::uint64_t k, const PositionBytes& bytes);  // k = recordCount() + 1 appends
-  void sync();                                              // everything written is on disk
+  std::uint64_t recordCount() const { return length() / recordSize_; }
+  // k >= 1, and bytes holds one record; k = recordCount() + 1 appends.
+  void read(std::uint64_t k, std::span<std::uint8_t> bytes) const;
+  void write(std::uint64_t k, std::span<const std::uint8_t> bytes);
+  void sync();  // everything written is on disk
 
  private:
   int fd_ = -1;
   std::string path_;
+  std::size_t recordSize_;
+};
+
+// The same for records of Size bytes, each read and written as one array.
+template <std::size_t Size>
+class RecordFileOf : public FixedRecordFile {
+ public:
+  using Record = std::array<std::uint8_t, Size>;
+  explicit RecordFileOf(std::string_view dosPath) : FixedRecordFile(dosPath, Size) {}
+  Record read(std::uint64_t k) const {
+    Record bytes{};
+    FixedRecordFile::read(k, bytes);
+    return bytes;
+  }
+  void write(std::uint64_t k, const Record& bytes) { FixedRecordFile::write(k, bytes); }
 };
 
 // The whole content of a file (throws when it is missing or unreadable).

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
 #include "system/dos_filesystem.h"
 #include "toolkit/field_editor.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 
 namespace depot {
 

@@ -4,10 +4,10 @@
 
 #include "app/app.h"
 #include "app/main_menu.h"
-#include "console/cp437.h"
 #include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/reports.h"
+#include "strings/cp437.h"
 #include "support/recording_backend.h"
 
 namespace depot {

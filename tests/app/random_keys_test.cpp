@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "app/app.h"
-#include "console/cp437.h"
 #include "console/memory_backend.h"
 #include "console/number_format.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/reports.h"
+#include "strings/cp437.h"
 #include "support/recording_backend.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "console/cp437.h"
 #include "console/memory_backend.h"
+#include "strings/cp437.h"
 #include "support/recording_backend.h"
 
 namespace depot {

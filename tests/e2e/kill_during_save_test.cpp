@@ -11,11 +11,11 @@
 #include <string>
 #include <thread>
 
-#include "console/cp437.h"
 #include "e2e/e2e_support.h"
 #include "portfolio/portfolio.h"
 #include "portfolio/portfolio_files.h"
 #include "portfolio/position.h"
+#include "strings/cp437.h"
 
 namespace depot::e2e {
 namespace {

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "console/cp437.h"
 #include "e2e/e2e_support.h"
+#include "strings/cp437.h"
 
 namespace depot::e2e {
 namespace {

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 
 extern char** environ;
 

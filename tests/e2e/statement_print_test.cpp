@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
 #include "e2e/e2e_support.h"
+#include "strings/cp437.h"
 #include "support/text_pieces.h"
 
 namespace depot::e2e {

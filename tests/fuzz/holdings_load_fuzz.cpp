@@ -12,14 +12,15 @@
 #include <string>
 #include <string_view>
 
-#include "app/session.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/memory_backend.h"
 #include "fuzz/fuzz_support.h"
+#include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/reports.h"
 #include "reports/statement.h"
+#include "session/session.h"
+#include "strings/cp437.h"
 
 using depot::operator""_cp;
 
@@ -50,7 +51,8 @@ class InWorkDirectory {
   InWorkDirectory() {
     if (workDirectory.empty()) {
       const char* base = std::getenv("TMPDIR");
-      if (!base || !*base) base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+      if (!base || !*base)
+        base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
       std::string pattern = std::string(base) + "/depot-fuzz-XXXXXX";
       check(::mkdtemp(pattern.data()) != nullptr);
       workDirectory = pattern;

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/main_menu.h"
-#include "console/cp437.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
 #include "support/recording_backend.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/cp437.h"
 #include "operations/operations.h"
+#include "strings/cp437.h"
 #include "support/test_session.h"
 
 namespace depot {

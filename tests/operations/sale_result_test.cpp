@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
 #include "operations/operations.h"
+#include "strings/cp437.h"
 #include "support/test_session.h"
 
 namespace depot {

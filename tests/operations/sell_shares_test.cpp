@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
 #include "console/memory_backend.h"
 #include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
+#include "strings/cp437.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"
 

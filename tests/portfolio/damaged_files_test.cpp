@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/number_format.h"
+#include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/escp_interpreter.h"
 #include "reports/pdf_renderer.h"
 #include "reports/reports.h"
 #include "reports/statement.h"
+#include "strings/cp437.h"
 #include "support/recording_backend.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"

@@ -12,7 +12,7 @@
 #include <csignal>
 #include <system_error>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"
 #include "system/dos_filesystem.h"

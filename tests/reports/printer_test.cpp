@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "console/cp437.h"
 #include "reports/print_test_support.h"
+#include "strings/cp437.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"
 #include "system/run_command.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
 #include "reports/holding_values.h"
 #include "reports/reports.h"
+#include "strings/cp437.h"
 #include "support/test_session.h"
 #include "support/text_pieces.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "console/cp437.h"
 #include "portfolio/position.h"
 #include "reports/reports.h"
+#include "strings/cp437.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/cp437.h"
 #include "reports/reports.h"
+#include "strings/cp437.h"
 #include "support/test_session.h"
 
 namespace depot {

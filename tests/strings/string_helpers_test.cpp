@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 
 namespace depot {
 namespace {

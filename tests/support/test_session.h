@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "app/session.h"
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "portfolio/portfolio.h"
+#include "session/session.h"
 
 namespace depot::testing {
 

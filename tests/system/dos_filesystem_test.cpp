@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "portfolio/portfolio_files.h"
 #include "support/temp_directory.h"
 
 namespace depot {

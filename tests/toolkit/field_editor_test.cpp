@@ -5,8 +5,8 @@
 #include <functional>
 #include <set>
 
-#include "console/cp437.h"
 #include "console/memory_backend.h"
+#include "strings/cp437.h"
 
 namespace depot {
 namespace {

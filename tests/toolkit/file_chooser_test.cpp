@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "console/cp437.h"
 #include "console/memory_backend.h"
+#include "strings/cp437.h"
 #include "support/temp_directory.h"
 #include "system/dos_filesystem.h"
 

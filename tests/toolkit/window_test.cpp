@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
 #include "console/memory_backend.h"
+#include "strings/cp437.h"
 
 namespace depot {
 namespace {

@@ -1,12 +1,15 @@
 #pragma once
 // Code page 437 is the program's one character set: screen cells, records and files hold its
-// bytes. This table is the only bridge to Unicode; the terminal back end and the printout's
-// renderer use it, and the _cp literal converts source texts with umlauts at compile time.
+// bytes. This table is the only bridge to Unicode (through the UTF-8 codec in strings/utf8.h);
+// the terminal back end, the names on disk and the printout's renderer use it, and the _cp
+// literal converts source texts with umlauts at compile time.
 
 #include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "strings/utf8.h"
 
 namespace depot::cp437 {
 
@@ -70,7 +73,8 @@ void appendUtf8(std::string& out, unsigned char code);
 // The whole CP437 text as UTF-8 glyphs (control codes as their glyphs).
 std::string toUtf8(std::string_view cp437Text);
 
-// UTF-8 text as CP437; characters without a CP437 code become '?'.
+// UTF-8 text as CP437; characters without a CP437 code become '?', and so does every byte that
+// does not begin a well-formed sequence.
 std::string fromUtf8(std::string_view utf8Text);
 
 namespace detail {
@@ -84,37 +88,19 @@ struct FixedUtf8 {
   }
 };
 
-// Decodes one UTF-8 sequence starting at i; advances i.
-constexpr char32_t decodeUtf8(const char* s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    i += 1;
-    return b0;
-  }
-  int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : 1;
-  char32_t c = b0 & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k)
-    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += static_cast<std::size_t>(extra) + 1;
-  return c;
-}
-
+// The literal without its terminating NUL.
 template <FixedUtf8 S>
-constexpr std::size_t convertedLength() {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i + 1 < sizeof(S.bytes);) {
-    decodeUtf8(S.bytes, i);
-    ++count;
-  }
-  return count;
+constexpr std::string_view text() {
+  return {S.bytes, sizeof(S.bytes) - 1};
 }
 
 template <FixedUtf8 S>
 constexpr auto convert() {
-  std::array<char, convertedLength<S>() + 1> out{};
+  constexpr std::string_view source = text<S>();
+  std::array<char, utf8::length(source) + 1> out{};
   std::size_t n = 0;
-  for (std::size_t i = 0; i + 1 < sizeof(S.bytes);) {
-    const int code = fromUnicode(decodeUtf8(S.bytes, i));
+  for (std::size_t i = 0; i < source.size();) {
+    const int code = fromUnicode(utf8::decode(source, i));
     if (code < 0)
       throw "character has no code page 437 form";
     out[n++] = static_cast<char>(code);

@@ -3,8 +3,9 @@
 // name that cannot be saved; three characters keep the pair together.
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
+#include "strings/cp437.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"
 #include "system/dos_filesystem.h"

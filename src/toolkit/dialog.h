@@ -1,11 +1,11 @@
 #pragma once
 // What the dialogs share: the title, work and status boxes, texts at a place, the wait for any
-// key, the J/N question, the date check, the messages of the status line and how a booking adds.
+// key, the J/N question and the messages of the status line.
 
 #include <string>
 #include <string_view>
 
-#include "app/session.h"
+#include "console/console.h"
 
 namespace depot {
 
@@ -42,8 +42,6 @@ inline bool isYes(std::string_view answer) {
 bool editDataField(Console& console, std::string& text, int col, int row, int width,
                    std::string_view permitted);
 
-// The only test made on a typed date: 8 characters with "." at positions 3 and 6.
-bool isWellFormedDate(std::string_view date);
 // "Falsches Format! Eingabe in der Form TT.MM.JJ" in red at row 23 with a beep.
 void showDateFormatError(Console& console);
 
@@ -53,10 +51,6 @@ void showNoHoldings(Console& console);
 // A failure the dialog survives (a save, a sale record, a print that could not be done): the
 // message in red on row 23 with a beep, then a key.
 void showStatusError(Console& console, std::string_view message);
-
-// The trailing stop-loss that a quote allows, before it is rounded to single precision: the
-// rise test compares this product, not its rounded value.
-double stopLossFor(float quote);
 
 // text followed by count blanks, for status-line texts that must cover a longer one before them.
 std::string withBlanks(std::string_view text, int count);
@@ -71,12 +65,6 @@ bool confirmEntries(Console& console, int answerCol, int trailingBlanks);
 // "Weiter mit beliebiger Taste." at row 23, column 3, followed by trailingBlanks blanks; then a
 // key.
 void promptAnyKey(Console& console, int trailingBlanks);
-
-// Adds amount to a stored value: the sum is taken at double precision and stored as single, as
-// every booking does.
-inline void addToStored(float& stored, double amount) {
-  stored = static_cast<float>(static_cast<double>(stored) + amount);
-}
 
 // A label at (row, col) in the current colours with its value in colour fg directly behind it,
 // then back to light grey on black.

@@ -2,10 +2,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "console/cp437.h"
-#include "operations/dialog.h"
+#include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
+#include "toolkit/dialog.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/window.h"
 

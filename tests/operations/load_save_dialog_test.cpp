@@ -2,8 +2,9 @@
 
 #include <system_error>
 
-#include "console/cp437.h"
+#include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"

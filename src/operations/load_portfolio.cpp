@@ -1,9 +1,10 @@
 #include <cstring>
 
-#include "console/cp437.h"
-#include "operations/dialog.h"
+#include "operations/operations.h"
 #include "portfolio/portfolio_files.h"
+#include "strings/cp437.h"
 #include "system/dos_filesystem.h"
+#include "toolkit/dialog.h"
 #include "toolkit/file_chooser.h"
 #include "toolkit/window.h"
 

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "app/session.h"
+#include "session/session.h"
 
 namespace depot {
 

@@ -1,6 +1,6 @@
-#include "operations/dialog.h"
+#include "toolkit/dialog.h"
 
-#include "console/cp437.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/window.h"
@@ -56,10 +56,6 @@ bool editDataField(Console& console, std::string& text, int col, int row, int wi
   return editField(console, text, col, row, width, permitted, EXIT_KEYS, insertMode, 4) == KEY_RET;
 }
 
-bool isWellFormedDate(std::string_view date) {
-  return date.size() == 8 && date[2] == '.' && date[5] == '.';
-}
-
 void showDateFormatError(Console& console) {
   printColoredAt(console, 23, 3, "Falsches Format! Eingabe in der Form TT.MM.JJ", 4);
   console.beep();
@@ -74,10 +70,6 @@ void showStatusError(Console& console, std::string_view message) {
   printColoredAt(console, 23, 3, padRight(message, 76), 4);
   console.beep();
   waitAnyKey(console);
-}
-
-double stopLossFor(float quote) {
-  return static_cast<double>(quote) * static_cast<double>(STOP_LOSS_FACTOR);
 }
 
 std::string withBlanks(std::string_view text, int count) {
