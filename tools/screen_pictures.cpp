@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "e2e/pty_terminal.h"
@@ -201,10 +202,21 @@ void run(const std::vector<std::string>& argv, const fs::path& directory) {
     throw std::runtime_error(argv[0] + " failed");
 }
 
+// Where the session runs, removed with everything in it however the session ends.
+struct WorkDirectory {
+  WorkDirectory() { fs::create_directories(path / "bin"); }
+  ~WorkDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  WorkDirectory(const WorkDirectory&) = delete;
+  WorkDirectory& operator=(const WorkDirectory&) = delete;
+  const fs::path path = fs::temp_directory_path() / ("depot-pictures-" + std::to_string(getpid()));
+};
+
 void makePictures(const std::string& binary, const fs::path& out, const fs::path& examples) {
-  const fs::path work = fs::temp_directory_path() / ("depot-pictures-" + std::to_string(getpid()));
-  fs::remove_all(work);
-  fs::create_directories(work / "bin");
+  const WorkDirectory workDirectory;
+  const fs::path& work = workDirectory.path;
   // No default printer: the statement stays a PDF in the working directory.
   {
     std::FILE* lpstat = std::fopen((work / "bin" / "lpstat").c_str(), "w");
@@ -303,7 +315,6 @@ void makePictures(const std::string& binary, const fs::path& out, const fs::path
     for (const char* name : {"Beispiel.dpt", "Beispiel.mem"})
       fs::copy_file(work / name, examples / name, fs::copy_options::overwrite_existing);
   }
-  fs::remove_all(work);
 }
 
 }  // namespace
