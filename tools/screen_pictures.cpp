@@ -1,5 +1,5 @@
 // Makes the README's pictures from the real program: runs depot in the pseudo-terminal harness
-// through a scripted first session (paying in capital, two purchases, quotes, the valuation, a
+// through a scripted first session (paying in capital, three purchases, quotes, the valuation, a
 // save, the statement), and renders the 80x25 screen at chosen moments to PNG, cell by cell in
 // the colours the program set. The statement's first PDF page becomes a PNG through pdftoppm.
 //
