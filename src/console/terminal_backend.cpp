@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -400,12 +401,18 @@ void TerminalBackend::checkSignals() {
 std::string TerminalBackend::pollKey() {
   checkSignals();
   for (;;) {
-    wint_t typed = 0;
-    const int got = get_wch(&typed);
+    // Bytes, not get_wch: once it has met a byte that is no UTF-8, get_wch goes on reading
+    // until the input runs dry and throws away everything after that byte.
+    const int got = getch();
     if (got == ERR)
       return "";
-    std::string key = got == KEY_CODE_YES ? dosKeyForCode(static_cast<int>(typed), keyCodes_)
-                                          : dosKeyForChar(static_cast<char32_t>(typed));
+    std::string key;
+    if (got >= KEY_MIN) {
+      typed_.interrupt();
+      key = dosKeyForCode(got, keyCodes_);
+    } else if (const std::optional<char32_t> typed = typed_.add(static_cast<unsigned char>(got))) {
+      key = dosKeyForChar(*typed);
+    }
     // Keys are not for a screen the user cannot see.
     if (!key.empty() && !tooSmall())
       return key;

@@ -57,6 +57,7 @@ class TerminalBackend : public ConsoleBackend {
   bool active_ = false;
   TerminalColours colours_;
   TerminalKeyCodes keyCodes_;
+  TypedCharacters typed_;
   ScreenCells shown_{};  // what the terminal shows (or would, were it large enough)
   CursorState cursor_{};
   bool everything_ = true;  // the next present() draws every cell

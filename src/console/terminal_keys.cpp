@@ -2,6 +2,7 @@
 
 #include "console/keys.h"
 #include "strings/cp437.h"
+#include "strings/utf8.h"
 // After our own key names: curses has macros of the same names.
 #include <curses.h>
 
@@ -76,6 +77,26 @@ std::string dosKeyForChar(char32_t typed) {
   if (code < 0)
     return "";
   return std::string(1, static_cast<char>(code));
+}
+
+std::optional<char32_t> TypedCharacters::add(unsigned char byte) {
+  if (!pending_.empty() && (byte & 0xC0) != 0x80)
+    pending_.clear();  // the sequence was cut short; this byte begins afresh
+  pending_ += static_cast<char>(byte);
+  const std::size_t length = utf8::sequenceLength(static_cast<unsigned char>(pending_[0]));
+  if (length == 0) {
+    pending_.clear();  // no character begins with this byte
+    return std::nullopt;
+  }
+  if (pending_.size() < length)
+    return std::nullopt;  // more bytes to come
+  std::size_t end = 0;
+  const char32_t typed = utf8::decode(pending_, end);
+  pending_.clear();
+  // An overlong form or a surrogate: complete, but no character.
+  if (typed == utf8::REPLACEMENT)
+    return std::nullopt;
+  return typed;
 }
 
 }  // namespace depot

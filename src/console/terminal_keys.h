@@ -3,6 +3,7 @@
 // key, NUL and the scan code for an extended key, "" for a key the program has no use for.
 // Kept apart from the terminal back end so that the table can be checked without a terminal.
 
+#include <optional>
 #include <string>
 
 namespace depot {
@@ -24,5 +25,19 @@ std::string dosKeyForCode(int code, const TerminalKeyCodes& terminal);
 // A typed character: characters that exist in CP437 arrive as their code; Backspace is 8
 // whether the terminal sends 8 or 127.
 std::string dosKeyForChar(char32_t typed);
+
+// Gathers the bytes the terminal sends, one at a time, into the characters they encode in
+// UTF-8. A byte that can be no part of a character is dropped alone: what follows it in the same
+// burst still arrives, as does the byte that cut a sequence short.
+class TypedCharacters {
+ public:
+  // The character this byte completes; nothing while a sequence is open or for a dropped byte.
+  std::optional<char32_t> add(unsigned char byte);
+  // A key that is no character came between the bytes of one: the begun sequence is dropped.
+  void interrupt() { pending_.clear(); }
+
+ private:
+  std::string pending_;  // the bytes of the sequence begun so far
+};
 
 }  // namespace depot

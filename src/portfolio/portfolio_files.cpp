@@ -22,8 +22,7 @@ void appendSale(Portfolio& portfolio, const Position& record) {
   if (portfolio.fileName.empty())
     portfolio.fileName = defaultPortfolioPath();
   RecordFile transactions(companionPath(portfolio.fileName, "tkt"));
-  transactions.write(transactions.recordCount() + 1, encodePosition(record));
-  transactions.sync();
+  transactions.append(encodePosition(record));
 }
 
 std::string balancesLine(const Portfolio& portfolio, std::string_view date) {

@@ -191,6 +191,29 @@ class PageWriter {
   double originX_;
 };
 
+// cairo marks every page as a transparency group, even one drawn in opaque black only. Print
+// queues that turn the PDF into PostScript with Ghostscript then render such a page as one
+// bitmap, and the printer gets a blurred picture instead of text and lines. The group of each
+// page object is overwritten with blanks of the same length, so that the cross-reference offsets
+// stay right; nothing we draw needs it.
+void removePageGroups(std::string& pdf) {
+  constexpr std::string_view PAGE_OBJECT = "<< /Type /Page %";
+  constexpr std::string_view PAGE_GROUP =
+      "   /Group <<\n"
+      "      /Type /Group\n"
+      "      /S /Transparency\n"
+      "      /I true\n"
+      "      /CS /DeviceRGB\n"
+      "   >>\n";
+  for (auto page = pdf.find(PAGE_OBJECT); page != std::string::npos;
+       page = pdf.find(PAGE_OBJECT, page + PAGE_OBJECT.size())) {
+    const auto end = pdf.find("endobj", page);
+    const auto group = pdf.find(PAGE_GROUP, page);
+    if (group != std::string::npos && group < end)
+      pdf.replace(group, PAGE_GROUP.size() - 1, PAGE_GROUP.size() - 1, ' ');
+  }
+}
+
 }  // namespace
 
 PaperSize paperSizeForLocale(std::string_view localeName) {
@@ -333,6 +356,7 @@ std::string renderPdf(const std::vector<escp::PrintedLine>& lines, PaperSize pap
   cr.reset();
   cairo_surface_finish(surface.get());
   check(cairo_surface_status(surface.get()), "PDF output");
+  removePageGroups(pdf);
   return pdf;
 }
 

@@ -14,6 +14,7 @@
 
 #include "reports/escp_interpreter.h"
 #include "reports/pdf_renderer.h"
+#include "reports/print_queue.h"
 #include "strings/cp437.h"
 #include "strings/string_helpers.h"
 #include "system/run_command.h"
@@ -195,23 +196,6 @@ int createStatementFile(const CalendarDate& date, std::string& name) {
   return -1;
 }
 
-// The printer that `lpstat -d` names as the default, if there is one.
-std::optional<std::string> defaultPrinter() {
-  const CommandResult result =
-      runCommand({"lpstat", "-d"}, {}, {std::chrono::seconds(10), /*cLocale=*/true});
-  if (!result.succeeded())
-    return std::nullopt;
-  const std::string_view marker = "system default destination:";
-  const auto at = result.output.find(marker);
-  if (at == std::string::npos)
-    return std::nullopt;
-  const std::string name =
-      trimRight(firstLine(std::string_view(result.output).substr(at + marker.size())));
-  if (name.empty())
-    return std::nullopt;
-  return name;
-}
-
 Outcome deliverAsPdf(Session& session, std::string_view bytes) {
   std::string pdf;
   try {
@@ -230,23 +214,38 @@ Outcome deliverAsPdf(Session& session, std::string_view bytes) {
     return {false, fitted(cp("Depotauszug lässt sich nicht speichern: "_cp) + reasonFor(error))};
   }
   const std::string saved = "gespeichert: " + shown(name, 40);
+  // A reason why the job did not reach paper, followed by where the statement is kept; a name
+  // too long for the rest of the line keeps its end, which tells it apart from the others.
+  auto notPrinted = [&name](std::string reason) -> Outcome {
+    reason += ", gespeichert: ";
+    return {false, fitted(reason + shown(name, STATUS_WIDTH - reason.size()))};
+  };
 
-  const std::optional<std::string> printer = defaultPrinter();
-  if (!printer)
-    return {true, fitted("Depotauszug " + saved)};
-  showProgress(session.console, "Depotauszug wird an " + shown(*printer, 30) + " gesendet ...");
-  const CommandResult lp = runCommand({"lp", "-d", *printer, "-t", "Depotauszug", name}, {},
-                                      {std::chrono::seconds(60), /*cLocale=*/true});
-  if (!lp.started && lp.startError == ENOENT) {
-    return {false, fitted(cp("Drucken nicht möglich (lp fehlt), "_cp) + saved)};
+  showProgress(session.console, "Depotauszug wird gedruckt ...");
+  const QueueReport queue = printOnDefaultPrinter(name, "Depotauszug");
+  switch (queue.outcome) {
+    case QueueOutcome::Queued:
+      break;
+    case QueueOutcome::NoPrinter:
+      return {true, fitted("Depotauszug " + saved)};
+    case QueueOutcome::Waiting:
+      return notPrinted("Drucker angehalten, Auftrag wartet");
+    case QueueOutcome::Rejecting:
+      return notPrinted(cp("Drucker nimmt keine Aufträge an"_cp));
+    case QueueOutcome::PrinterGone:
+      return notPrinted("Standarddrucker nicht vorhanden");
+    case QueueOutcome::ServerDown:
+      return notPrinted(cp("Druckdienst läuft nicht"_cp));
+    case QueueOutcome::NoAnswer:
+      return notPrinted("Druckdienst antwortet nicht");
+    case QueueOutcome::Failed:
+      return notPrinted("Drucken fehlgeschlagen (lp)");
   }
-  if (!lp.succeeded()) {
-    return {false, fitted("Drucken fehlgeschlagen (lp), " + saved)};
-  }
+  const std::string printer = queue.printer.empty() ? "Standarddrucker" : queue.printer;
   // The file name comes last and whole; the printer's name gets the room that is left.
   const std::size_t room =
       STATUS_WIDTH - std::min<std::size_t>(STATUS_WIDTH - 8, saved.size() + 14);
-  return {true, fitted("An " + shown(*printer, room) + " gesendet, " + saved)};
+  return {true, fitted("An " + shown(printer, room) + " gesendet, " + saved)};
 }
 
 }  // namespace

@@ -15,6 +15,16 @@ namespace depot::utf8 {
 // its own, so that the bytes after it are read afresh.
 inline constexpr char32_t REPLACEMENT = U'\uFFFD';
 
+// The length of the sequence that the byte begins: 1 to 4, or 0 for a byte that begins none (a
+// continuation byte, C0, C1, F5-FF).
+constexpr std::size_t sequenceLength(unsigned char lead) {
+  return lead < 0x80                    ? 1
+         : lead >= 0xC2 && lead <= 0xDF ? 2
+         : lead >= 0xE0 && lead <= 0xEF ? 3
+         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                        : 0;
+}
+
 // Decodes the sequence that starts at text[i] and moves i past it (past the one byte when it
 // is not well-formed). Requires i < text.size().
 constexpr char32_t decode(std::string_view text, std::size_t& i) {
@@ -24,10 +34,8 @@ constexpr char32_t decode(std::string_view text, std::size_t& i) {
     i += 1;
     return lead;
   }
-  const std::size_t extra = lead >= 0xC2 && lead <= 0xDF   ? 1
-                            : lead >= 0xE0 && lead <= 0xEF ? 2
-                            : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                                           : 0;
+  const std::size_t length = sequenceLength(lead);
+  const std::size_t extra = length > 0 ? length - 1 : 0;
   bool wellFormed = extra > 0;
   char32_t c = lead & (0x3F >> extra);
   for (std::size_t k = 1; wellFormed && k <= extra; ++k) {

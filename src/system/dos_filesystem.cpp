@@ -2,17 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "strings/cp437.h"
 #include "strings/string_helpers.h"
@@ -436,6 +439,51 @@ void FixedRecordFile::write(std::uint64_t k, std::span<const std::uint8_t> bytes
       failErrno("cannot write " + path_);
     }
     done += static_cast<std::size_t>(put);
+  }
+}
+
+namespace {
+
+// Another copy of the program holds the lock only while it writes one record; a lock held far
+// longer belongs to something else, and the sale is refused rather than left waiting.
+constexpr int LOCK_TRIES = 500;
+constexpr auto LOCK_RETRY = std::chrono::milliseconds(10);
+
+class ExclusiveLock {
+ public:
+  ExclusiveLock(int fd, const std::string& path) : fd_(fd) {
+    for (int attempt = 0;; ++attempt) {
+      if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
+        return;
+      if (errno == EINTR)
+        continue;
+      if (errno != EWOULDBLOCK || attempt == LOCK_TRIES)
+        failErrno("cannot lock " + path);
+      std::this_thread::sleep_for(LOCK_RETRY);
+    }
+  }
+  ~ExclusiveLock() { flock(fd_, LOCK_UN); }
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+void FixedRecordFile::append(std::span<const std::uint8_t> bytes) {
+  // The end is measured under the lock, so two copies appending at once take two places. A torn
+  // last record (a write cut short by a crash) is written over, as it always was.
+  const ExclusiveLock lock(fd_, path_);
+  const std::uint64_t end = recordCount();
+  try {
+    write(end + 1, bytes);
+    sync();
+  } catch (...) {
+    // A full disk may have taken part of the record: the file goes back to whole records.
+    (void)!ftruncate(fd_, static_cast<off_t>(end * recordSize_));
+    throw;
   }
 }
 

@@ -73,6 +73,10 @@ class FixedRecordFile {
   // k >= 1, and bytes holds one record; k = recordCount() + 1 appends.
   void read(std::uint64_t k, std::span<std::uint8_t> bytes) const;
   void write(std::uint64_t k, std::span<const std::uint8_t> bytes);
+  // Adds a record at the end and flushes it to disk, safe against another process appending to
+  // the same file at the same moment; a failed write leaves the file as it was before (in whole
+  // records).
+  void append(std::span<const std::uint8_t> bytes);
   void sync();  // everything written is on disk
 
  private:
@@ -93,6 +97,7 @@ class RecordFileOf : public FixedRecordFile {
     return bytes;
   }
   void write(std::uint64_t k, const Record& bytes) { FixedRecordFile::write(k, bytes); }
+  void append(const Record& bytes) { FixedRecordFile::append(bytes); }
 };
 
 // The whole content of a file (throws when it is missing or unreadable).

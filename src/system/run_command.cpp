@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -106,44 +108,6 @@ int millisecondsUntil(Clock::time_point deadline) {
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
-// Feeds the input and collects the output until both pipes are done or the time is up.
-// Returns false when the time ran out.
-bool exchange(Fd& toChild, Fd& fromChild, std::string_view input, Clock::time_point deadline,
-              std::string& output) {
-  std::size_t written = 0;
-  if (input.empty())
-    toChild.close();
-  while (toChild.isOpen() || fromChild.isOpen()) {
-    pollfd fds[2] = {{toChild.get(), POLLOUT, 0}, {fromChild.get(), POLLIN, 0}};
-    const int ready = poll(fds, 2, millisecondsUntil(deadline));
-    if (ready < 0 && errno == EINTR)
-      continue;
-    if (ready <= 0)
-      return false;
-    if (toChild.isOpen() && fds[0].revents != 0) {
-      const ssize_t n = ::write(toChild.get(), input.data() + written, input.size() - written);
-      if (n > 0) {
-        written += static_cast<std::size_t>(n);
-        if (written == input.size())
-          toChild.close();
-      } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        toChild.close();  // EPIPE: it has stopped reading
-      }
-    }
-    if (fromChild.isOpen() && fds[1].revents != 0) {
-      char buffer[4096];
-      const ssize_t n = ::read(fromChild.get(), buffer, sizeof buffer);
-      if (n > 0) {
-        const std::size_t room = KEPT_OUTPUT - std::min(KEPT_OUTPUT, output.size());
-        output.append(buffer, std::min(room, static_cast<std::size_t>(n)));
-      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        fromChild.close();
-      }
-    }
-  }
-  return true;
-}
-
 bool reaped(pid_t pid, CommandResult& result, bool block) {
   int status = 0;
   pid_t done;
@@ -157,6 +121,69 @@ bool reaped(pid_t pid, CommandResult& result, bool block) {
   if (WIFSIGNALED(status))
     result.signal = WTERMSIG(status);
   return true;
+}
+
+// A process the command left in the background ("... &") may hold the pipes for as long as it
+// runs; what the command itself wrote is in the pipe by the time it has ended, so a short moment
+// after its end is enough to collect the rest.
+constexpr std::chrono::milliseconds AFTER_THE_END{250};
+// Without a pidfd the end is looked for this often.
+constexpr int END_CHECK_MS = 20;
+
+enum class Exchange { PipesDone, ChildEnded, TimeUp };
+
+// Feeds the input and collects the output until both pipes are done, the child has ended (and
+// a short moment passed), or the time is up. A child that ended is reaped here.
+Exchange exchange(pid_t pid, Fd& toChild, Fd& fromChild, std::string_view input,
+                  Clock::time_point deadline, CommandResult& result) {
+  // Readable once the child has ended, so that its end wakes the poll below.
+  const Fd childEnd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  bool ended = false;
+  Clock::time_point stopAt = deadline;
+  std::size_t written = 0;
+  if (input.empty())
+    toChild.close();
+  while (toChild.isOpen() || fromChild.isOpen()) {
+    pollfd fds[3] = {{toChild.get(), POLLOUT, 0},
+                     {fromChild.get(), POLLIN, 0},
+                     {ended ? -1 : childEnd.get(), POLLIN, 0}};
+    int wait = millisecondsUntil(stopAt);
+    if (!ended && !childEnd.isOpen())
+      wait = std::min(wait, END_CHECK_MS);
+    const int ready = poll(fds, 3, wait);
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready < 0)
+      return Exchange::TimeUp;
+    if (!ended && (fds[2].revents != 0 || !childEnd.isOpen()) && reaped(pid, result, false)) {
+      ended = true;
+      stopAt = std::min(deadline, Clock::now() + AFTER_THE_END);
+    }
+    if (Clock::now() >= stopAt)
+      return ended ? Exchange::ChildEnded : Exchange::TimeUp;
+    if (toChild.isOpen() && fds[0].revents != 0) {
+      const ssize_t n = ::write(toChild.get(), input.data() + written, input.size() - written);
+      if (n > 0) {
+        written += static_cast<std::size_t>(n);
+        if (written == input.size())
+          toChild.close();
+      } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        toChild.close();  // EPIPE: it has stopped reading
+      }
+    }
+    if (fromChild.isOpen() && fds[1].revents != 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(fromChild.get(), buffer, sizeof buffer);
+      std::string& output = result.output;
+      if (n > 0) {
+        const std::size_t room = KEPT_OUTPUT - std::min(KEPT_OUTPUT, output.size());
+        output.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        fromChild.close();
+      }
+    }
+  }
+  return ended ? Exchange::ChildEnded : Exchange::PipesDone;
 }
 
 // Looks for the child's end until `until`; true once it has ended.
@@ -245,10 +272,11 @@ CommandResult runCommand(const std::vector<std::string>& argv, std::string_view 
   setNonBlocking(out.read.get());
 
   const auto deadline = Clock::now() + options.timeout;
-  exchange(in.write, out.read, input, deadline, result.output);
+  const Exchange exchanged = exchange(pid, in.write, out.read, input, deadline, result);
   in.write.close();
   out.read.close();
-  waitForChild(pid, deadline, result);
+  if (exchanged != Exchange::ChildEnded)
+    waitForChild(pid, deadline, result);
   return result;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Runs another program while the terminal belongs to us: it gets its input through a pipe, its
 // output and errors are collected, it runs in a session of its own without the terminal, and it
-// is stopped when it takes too long. The caller always gets control back.
+// is stopped when it takes too long. The caller always gets control back: collecting ends a short
+// moment after the program itself has ended, even while something it left running in the
+// background still holds the pipes.
 
 #include <chrono>
 #include <string>

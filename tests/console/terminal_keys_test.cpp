@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "console/keys.h"
 // Last: curses' key macros would clash with ours.
 #include <curses.h>
@@ -67,6 +69,34 @@ TEST(TerminalKeys, TypedCharactersArriveAsCp437OrNotAtAll) {
   };
   for (const auto& [typed, dos] : table) {
     EXPECT_EQ(dosKeyForChar(typed), dos) << static_cast<unsigned>(typed);
+  }
+}
+
+// Bytes as the terminal sends them; '|' stands for a key that is no character (an arrow, say).
+TEST(TerminalKeys, BytesBecomeCharactersAndABadByteIsDroppedAlone) {
+  const struct {
+    std::string bytes;
+    std::u32string characters;
+  } table[] = {
+      {"A\xff\x42\x43", U"ABC"},
+      {"\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80", U"ä€\U0001F600"},
+      {"\x80\xbf\x41", U"A"},                          // continuation bytes without a lead
+      {"\xc3\x41\xe2\x82\x42", U"AB"},                 // sequences cut short by the next character
+      {"\xc0\xaf\xe0\x80\x80\xed\xa0\x80\x43", U"C"},  // overlong forms, a surrogate
+      {"\xf5\x80\xf4\x90\x80\x80\x44", U"D"},          // codes beyond U+10FFFF
+      {"\xc3|\xa4\x45", U"E"},                         // a key between the bytes of one character
+  };
+  for (const auto& [bytes, characters] : table) {
+    TypedCharacters reader;
+    std::u32string got;
+    for (const char byte : bytes) {
+      if (byte == '|') {
+        reader.interrupt();
+      } else if (const auto c = reader.add(static_cast<unsigned char>(byte))) {
+        got += *c;
+      }
+    }
+    EXPECT_EQ(got, characters) << ::testing::PrintToString(bytes);
   }
 }
 

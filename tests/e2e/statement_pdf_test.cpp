@@ -16,10 +16,13 @@ namespace fs = std::filesystem;
 
 TEST(StatementPdfEndToEnd, DruckenWithoutPrinterSettingSavesAPdf) {
   TempDir dir;
-  // An lpstat that knows no default printer, first in PATH, so that no real printer is used.
+  // An lp and lpstat of a running print server without a default printer, first in PATH, so
+  // that no real printer is used.
   const fs::path bin = dir.file("bin");
   fs::create_directories(bin);
-  writeFile(bin / "lpstat", "#!/bin/sh\necho 'no system default destination'\n");
+  writeFile(bin / "lp", "#!/bin/sh\necho 'lp: Error - No default destination.' >&2; exit 1\n");
+  writeFile(bin / "lpstat", "#!/bin/sh\necho 'scheduler is running'\n");
+  fs::permissions(bin / "lp", fs::perms::owner_all);
   fs::permissions(bin / "lpstat", fs::perms::owner_all);
   const char* path = std::getenv("PATH");
   const fs::path work = dir.file("work");

@@ -1,8 +1,12 @@
 // "Drucken" through the real program: one purchase, then the statement goes to the file that
-// DEPOT_PRINTER names, byte for byte.
+// DEPOT_PRINTER names, byte for byte, or to a command, whose end is seen at once.
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,6 +88,32 @@ TEST(StatementEndToEnd, DruckenWritesTheStatementToThePrinterFile) {
     GTEST_SKIP() << "the date changed while the test ran";
   }
   EXPECT_EQ(readFile(printerFile), expected);
+}
+
+TEST(StatementEndToEnd, APrintCommandThatLeavesAProcessBehindIsAnsweredAtOnce) {
+  TempDir dir;
+  // The background process lives in a session of its own and writes its pid, so that the test
+  // can end it.
+  const std::string command =
+      "|cat >/dev/null; setsid sh -c 'echo $$ >sleeper.pid; exec sleep 999' &";
+  PtyTerminal term({.env = {{"DEPOT_PRINTER", command}}, .workingDirectory = dir.path()});
+  startAtMenu(term);
+  buyFromMenu(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
+
+  // "Depot", "Drucken".
+  term.send(keys::RIGHT);
+  term.send(keys::RIGHT);
+  const auto asked = std::chrono::steady_clock::now();
+  term.send("d");
+  const bool answered = term.waitForText("Depotauszug gesendet an |", 20s);
+  const auto took = std::chrono::steady_clock::now() - asked;
+  term.waitUntil([&] { return !readFile(dir.file("sleeper.pid")).empty(); });
+  const pid_t sleeper = std::atoi(readFile(dir.file("sleeper.pid")).c_str());
+  ASSERT_GT(sleeper, 1) << "the background process never started";
+  EXPECT_EQ(kill(sleeper, SIGKILL), 0) << "it should still be running";
+  ASSERT_TRUE(answered) << term.screenText();
+  EXPECT_LT(took, 10s) << "the command's end went unnoticed";
+  EXPECT_EQ(term.bells(), 0);
 }
 
 }  // namespace

@@ -235,5 +235,18 @@ TEST(Terminal, CtrlArrowsWorkWhereTerminfoLacksThem) {
   }
 }
 
+// A byte that is no UTF-8 (pasted from a Latin-1 text, or line noise) is dropped alone: the
+// rest of what arrived with it is typed as usual.
+TEST(Terminal, AnInvalidUtf8ByteIsDroppedAloneFromABurst) {
+  PtyTerminal term;
+  startAtMenu(term);
+  openPurchase(term);
+  term.send("A\xff\x42\x43");  // in one write, as a paste arrives
+  ASSERT_TRUE(term.waitForText(": ABC")) << term.screenText();
+  // A lone continuation byte, a lead byte cut short, an overlong form, then a character.
+  term.send("D\x80\x45\xc3\x46\xc0\xaf\x47\xc3\xa4");
+  ASSERT_TRUE(term.waitForText(": ABCDEFGä")) << term.screenText();
+}
+
 }  // namespace
 }  // namespace depot::e2e

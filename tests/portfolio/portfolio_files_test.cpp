@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -229,6 +231,83 @@ TEST(PortfolioFiles, SalesAreAppendedToTheTransactionsFile) {
   }
   t.portfolio.fileName = "C:\\" + currentDirectory() + "\\FEHLT\\Depot.dpt";
   EXPECT_THROW(appendSale(t.session, sale), std::system_error);
+}
+
+// Two copies of the program selling at the same moment, many times over: each sale is its own
+// record in the transactions file, whatever the timing.
+TEST(PortfolioFiles, SalesOfTwoCopiesAtOnceAreAllAppended) {
+  TempDirectory tree;
+  constexpr int ROUNDS = 100;
+  constexpr int SALES = 10;  // by each copy in each round
+  int lost = 0;
+  for (int round = 0; round < ROUNDS; ++round) {
+    std::filesystem::remove("Depot.tkt");
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t sellers[2];
+    for (int copy = 0; copy < 2; ++copy) {
+      sellers[copy] = fork();
+      ASSERT_GE(sellers[copy], 0);
+      if (sellers[copy] == 0) {
+        close(start[1]);
+        char go = 0;
+        (void)!read(start[0], &go, 1);  // both are let go at once
+        try {
+          Portfolio seller;
+          Position sale = makeHolding(copy == 0 ? "Erste" : "Zweite", 1, 20);
+          for (int k = 1; k <= SALES; ++k) {
+            sale.quantity = static_cast<std::int16_t>(k);
+            appendSale(seller, sale);
+          }
+        } catch (...) {
+          _exit(1);
+        }
+        _exit(0);
+      }
+    }
+    close(start[0]);
+    close(start[1]);
+    for (pid_t seller : sellers) {
+      int status = 0;
+      ASSERT_EQ(waitpid(seller, &status, 0), seller);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    const std::string bytes = tree.readFile("Depot.tkt");
+    ASSERT_EQ(bytes.size() % POSITION_SIZE, 0u) << "round " << round;
+    std::set<std::pair<std::string, int>> sales;
+    for (std::size_t at = 0; at < bytes.size(); at += POSITION_SIZE) {
+      PositionBytes record{};
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), POSITION_SIZE, record.begin());
+      const Position sale = decodePosition(record);
+      sales.insert({std::string(sale.name.data(), 6), sale.quantity});
+    }
+    lost += 2 * SALES - static_cast<int>(sales.size());
+  }
+  EXPECT_EQ(lost, 0) << "sales lost in " << ROUNDS << " rounds";
+}
+
+// A failed write cuts off what it wrote, so that the file stays whole records and the next sale
+// lands where it belongs.
+TEST(PortfolioFiles, ASaleThatCannotBeWrittenLeavesNoPartOfItsRecord) {
+  TempDirectory tree;
+  Portfolio portfolio;
+  Position sale = makeHolding("Verkauf", 1, 20);
+  appendSale(portfolio, sale);
+  sale.quantity = 2;
+  appendSale(portfolio, sale);
+  {
+    FileSizeLimit limit(2 * POSITION_SIZE + 30);  // room for 30 bytes of the third record
+    sale.quantity = 3;
+    EXPECT_THROW(appendSale(portfolio, sale), std::system_error);
+  }
+  EXPECT_EQ(tree.readFile("Depot.tkt").size(), 2 * POSITION_SIZE);
+  sale.quantity = 4;
+  appendSale(portfolio, sale);
+  const std::string bytes = tree.readFile("Depot.tkt");
+  ASSERT_EQ(bytes.size(), 3 * POSITION_SIZE);
+  PositionBytes last{};
+  std::copy_n(bytes.begin() + 2 * POSITION_SIZE, POSITION_SIZE, last.begin());
+  EXPECT_EQ(decodePosition(last).quantity, 4);
 }
 
 }  // namespace

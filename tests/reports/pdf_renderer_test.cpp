@@ -55,6 +55,20 @@ TEST(PdfRenderer, StatementTextCanBeFoundWithItsNumbersAndUmlauts) {
   EXPECT_NE(commandOutput("pdfinfo " + pdf).find("595.276 x 841.89"), std::string::npos);
 }
 
+// A page marked as a transparency group reaches a Ghostscript print queue as one bitmap; the
+// blanked group must leave a document that every reader still takes without complaint.
+TEST(PdfRenderer, PagesCarryNoTransparencyGroup) {
+  TempDirectory dir;
+  const std::string pdf = renderSample(50, PaperSize::A4);
+  const std::string bytes = testing::fileBytes(pdf);
+  EXPECT_EQ(bytes.find("/Transparency"), std::string::npos);
+  EXPECT_EQ(bytes.find("/Group"), std::string::npos);
+  EXPECT_EQ(pageCount(pdf), 2);
+  const std::string complaints = commandOutput("pdftotext " + pdf + " /dev/null 2>&1");
+  EXPECT_EQ(complaints, "");
+  EXPECT_NE(commandOutput("pdftotext " + pdf + " -").find("Aktie 50"), std::string::npos);
+}
+
 TEST(PdfRenderer, LongStatementsContinueOnFurtherPages) {
   TempDirectory dir;
   // 9 lines before the holdings, 12 printed after them and two control lines: 73 lines for 50

@@ -25,12 +25,13 @@ namespace fs = std::filesystem;
 constexpr std::string_view DISK_FULL_TEXT = "Druck abgebrochen: Datenträger voll (/dev/full)"_cp;
 constexpr std::string_view DEVICE_NOT_READY_TEXT =
     "Drucker nicht erreichbar: Gerät nicht bereit (fifo)"_cp;
-constexpr std::string_view LP_MISSING_TEXT =
-    "Drucken nicht möglich (lp fehlt), gespeichert: Depotauszug-1993-12-20.pdf"_cp;
+constexpr std::string_view REJECTING_TEXT = "Drucker nimmt keine Aufträge an"_cp;
+constexpr std::string_view SERVER_DOWN_TEXT = "Druckdienst läuft nicht"_cp;
 constexpr std::string_view NOT_SAVED_TEXT =
     "Depotauszug lässt sich nicht speichern: Verzeichnis nicht gefunden"_cp;
 
-// Stand-ins for lpstat and lp at the front of PATH, so that no test ever reaches a real printer.
+// Stand-ins for lp and lpstat at the front of PATH, so that no test ever reaches a real printer.
+// They answer as the print server's clients do in the C locale.
 class FakeSpooler {
  public:
   explicit FakeSpooler(const fs::path& dir, bool withLp = true) : bin_(dir / "bin") {
@@ -38,31 +39,46 @@ class FakeSpooler {
     const char* path = std::getenv("PATH");
     oldPath_ = path ? path : "";
     setenv("PATH", (bin_.string() + (withLp ? ":" + oldPath_ : "")).c_str(), 1);
-    defaultPrinter("");
+    printerState("idle.  enabled since Mon Dec 20 10:00:00 1993");
+    serverRunning(true);
     if (withLp)
-      lpExits(0);
+      lpRefuses("lp: Error - No default destination.");
   }
   FakeSpooler(const FakeSpooler&) = delete;
   FakeSpooler& operator=(const FakeSpooler&) = delete;
   ~FakeSpooler() { setenv("PATH", oldPath_.c_str(), 1); }
 
   void defaultPrinter(const std::string& name) {
-    script("lpstat", name.empty() ? "echo 'no system default destination'"
-                                  : "echo 'system default destination: " + name + "'");
+    lp("echo 'request id is " + name + "-17 (1 file(s))'; exit 0");
   }
-  void lpExits(int status) {
-    script("lp", "echo \"$@\" > \"" + (bin_ / "lp-args").string() +
-                     "\"; echo lp: kaputt >&2; exit " + std::to_string(status));
+  void lpRefuses(const std::string& message) { lp("echo '" + message + "' >&2; exit 1"); }
+  void printerState(const std::string& state) {
+    state_ = state;
+    writeLpstat();
+  }
+  void serverRunning(bool running) {
+    running_ = running;
+    writeLpstat();
   }
   std::string lpArguments() const { return fileBytes(bin_ / "lp-args"); }
 
  private:
+  void lp(const std::string& answer) {
+    script("lp", "echo \"$@\" > \"" + (bin_ / "lp-args").string() + "\"; " + answer);
+  }
+  void writeLpstat() {
+    script("lpstat", std::string("case \"$1\" in\n") + "  -r) echo 'scheduler is " +
+                         (running_ ? "running" : "not running") + "' ;;\n" +
+                         "  -p) echo \"printer $2 " + state_ + "\" ;;\n" + "esac");
+  }
   void script(const std::string& name, const std::string& body) {
     writeBytes(bin_ / name, "#!/bin/sh\n" + body + "\n");
     fs::permissions(bin_ / name, fs::perms::owner_all);
   }
   fs::path bin_;
   std::string oldPath_;
+  std::string state_;
+  bool running_ = true;
 };
 
 struct Printing : ::testing::Test {
@@ -146,12 +162,12 @@ TEST_F(Printing, UnsetWritesADatedPdfAndNeverOverwrites) {
   writeBytes("Depotauszug-1993-12-20-2.pdf", "keep");
   deliverTo(std::nullopt);
   EXPECT_EQ(status(), "Depotauszug gespeichert: Depotauszug-1993-12-20.pdf");
+  EXPECT_EQ(t.attrAt(23, 3), 7) << "no default printer is no fault";
   EXPECT_EQ(fileBytes("Depotauszug-1993-12-20.pdf").substr(0, 5), "%PDF-");
   deliverTo(std::nullopt);
   EXPECT_EQ(status(), "Depotauszug gespeichert: Depotauszug-1993-12-20-3.pdf");
   EXPECT_EQ(fileBytes("Depotauszug-1993-12-20-2.pdf"), "keep");
   EXPECT_TRUE(fs::exists("Depotauszug-1993-12-20-3.pdf"));
-  EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "bin" / "lp-args")) << "no default printer, no lp";
 }
 
 TEST_F(Printing, PdfGoesToTheDefaultPrinterWithLp) {
@@ -159,29 +175,67 @@ TEST_F(Printing, PdfGoesToTheDefaultPrinterWithLp) {
   spooler.defaultPrinter("Buero");
   deliverTo(std::nullopt);
   EXPECT_EQ(status(), "An Buero gesendet, gespeichert: Depotauszug-1993-12-20.pdf");
-  EXPECT_EQ(spooler.lpArguments(), "-d Buero -t Depotauszug Depotauszug-1993-12-20.pdf\n");
+  EXPECT_EQ(spooler.lpArguments(), "-t Depotauszug Depotauszug-1993-12-20.pdf\n");
+
+  // The job is the printer's name and a number; a name may hold dashes itself.
+  spooler.defaultPrinter("Buero-2-OG");
+  deliverTo(std::nullopt);
+  EXPECT_EQ(status(), "An Buero-2-OG gesendet, gespeichert: Depotauszug-1993-12-20-2.pdf");
 
   // A long printer name is shortened; the file name stays whole.
   spooler.defaultPrinter(std::string(70, 'P'));
   deliverTo(std::nullopt);
   EXPECT_TRUE(status().starts_with("An ...PPP")) << status();
-  EXPECT_TRUE(status().ends_with(" gesendet, gespeichert: Depotauszug-1993-12-20-2.pdf"));
+  EXPECT_TRUE(status().ends_with(" gesendet, gespeichert: Depotauszug-1993-12-20-3.pdf"));
 }
 
-TEST_F(Printing, FailingLpKeepsThePdf) {
-  FakeSpooler spooler(dir.path());
-  spooler.defaultPrinter("Buero");
-  spooler.lpExits(1);
-  deliverTo(std::nullopt);
-  expectError("Drucken fehlgeschlagen (lp), gespeichert: Depotauszug-1993-12-20.pdf");
-  EXPECT_TRUE(fs::exists("Depotauszug-1993-12-20.pdf"));
+// What lp and lpstat answer, word for word, when the job does not reach paper.
+TEST(PrintingFaults, EachAnswerOfTheSpoolerHasItsRedMessageAndThePdfIsKept) {
+  struct Case {
+    std::string lpSays;  // empty: lp takes the job
+    bool serverRunning;
+    std::string printerState;
+    std::string message;
+  };
+  const std::string idle = "is idle.  enabled since Mon Dec 20 10:00:00 1993";
+  const std::string gone =
+      "lp: Error - ~/.cups/lpoptions file names default destination that does not exist.";
+  const std::vector<Case> cases = {
+      {"lp: Destination \"Buero\" is not accepting jobs.", true, idle, std::string(REJECTING_TEXT)},
+      {gone, true, idle, "Standarddrucker nicht vorhanden"},
+      {"lp: Error - LPDEST environment variable names default destination that does not exist.",
+       true, idle, "Standarddrucker nicht vorhanden"},
+      {gone, false, idle, std::string(SERVER_DOWN_TEXT)},
+      {"lp: Error - No default destination.", false, idle, std::string(SERVER_DOWN_TEXT)},
+      {"lp: Error - kaputt", true, idle, "Drucken fehlgeschlagen (lp)"},
+      {"", true, "disabled since Mon Dec 20 10:00:00 1993 -\n\tPaused",
+       "Drucker angehalten, Auftrag wartet"},
+  };
+  for (const auto& c : cases) {
+    TempDirectory dir;
+    FakeSpooler spooler(dir.path());
+    if (c.lpSays.empty())
+      spooler.defaultPrinter("Buero");
+    else
+      spooler.lpRefuses(c.lpSays);
+    spooler.serverRunning(c.serverRunning);
+    spooler.printerState(c.printerState);
+    TestSession session;
+    session.keys.type("x");
+    deliverToPrinter(session.session, testing::statementOf(1));
+    const std::string expected = c.message + ", gespeichert: Depotauszug-1993-12-20.pdf";
+    EXPECT_EQ(session.textAt(23, 3, static_cast<int>(expected.size())), expected) << c.lpSays;
+    EXPECT_EQ(session.attrAt(23, 3), 4) << c.lpSays;
+    EXPECT_EQ(session.keys.beeps(), 1) << c.lpSays;
+    EXPECT_EQ(fileBytes("Depotauszug-1993-12-20.pdf").substr(0, 5), "%PDF-") << c.lpSays;
+  }
 }
 
-TEST_F(Printing, MissingLpKeepsThePdf) {
+TEST_F(Printing, MachineWithoutLpJustKeepsThePdf) {
   FakeSpooler spooler(dir.path(), /*withLp=*/false);
-  spooler.defaultPrinter("Buero");
   deliverTo(std::nullopt);
-  expectError(LP_MISSING_TEXT);
+  EXPECT_EQ(status(), "Depotauszug gespeichert: Depotauszug-1993-12-20.pdf");
+  EXPECT_EQ(t.attrAt(23, 3), 7);
   EXPECT_TRUE(fs::exists("Depotauszug-1993-12-20.pdf"));
 }
 
