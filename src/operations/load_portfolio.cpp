@@ -1,24 +1,14 @@
-#include <cstring>
+#include <system_error>
 
 #include "operations/operations.h"
+#include "portfolio/file_problems.h"
 #include "portfolio/portfolio_files.h"
 #include "strings/cp437.h"
-#include "system/dos_filesystem.h"
 #include "toolkit/dialog.h"
 #include "toolkit/file_chooser.h"
 #include "toolkit/window.h"
 
 namespace depot {
-
-namespace {
-
-// The table holds 50 holdings; reading only the first 50 of a longer file would lose the rest
-// at the next save, so such a file is not loaded at all.
-bool tooManyHoldings(std::uint64_t bytes) {
-  return bytes / POSITION_SIZE > static_cast<std::uint64_t>(MAX_HOLDINGS);
-}
-
-}  // namespace
 
 void loadPortfolio(Session& session) {
   Console& console = session.console;
@@ -35,52 +25,28 @@ void loadPortfolio(Session& session) {
   drawStatusBox(console, "Auswahl mit Cursortasten, Laden mit <RET>");
   drawWorkBox(console);
 
+  // Every failure below leaves the portfolio in memory as it was, whatever was answered above.
   std::string mask = "*.dpt";
   std::string chosen = portfolio.fileName;
-  if (chooseFile(console, session.regions, mask, chosen) != KEY_RET)
+  try {
+    if (chooseFile(console, session.regions, mask, chosen) != KEY_RET)
+      return;
+  } catch (const std::system_error& failure) {
+    showStatusError(console,
+                    std::string("Laden nicht möglich: "_cp) + workingDirectoryProblem(failure));
     return;
-
-  finishInterruptedSave(chosen);
-  if (!fileExists(chosen)) {
-    RecordFile created(chosen);  // a file gone since the listing is created empty, as DOS did
   }
-  // Measured before reading, so that a huge file chosen by mistake is never read into memory,
-  // and again after it, as the file may have grown in between.
-  const auto refuse = [&] {
+  try {
+    loadPortfolioFiles(portfolio, chosen);
+  } catch (const TooManyHoldings&) {
     showStatusError(console, "Die Datei enthält mehr als 50 Aktien und wird nicht geladen"_cp);
-  };
-  if (tooManyHoldings(fileLength(chosen))) {
-    refuse();
-    return;
+  } catch (const BalancesUnreadable& failure) {
+    showStatusError(console, std::string("Laden nicht möglich: "_cp) +
+                                 fileProblem(failure, FileUse::READING_BALANCES));
+  } catch (const std::system_error& failure) {
+    showStatusError(
+        console, std::string("Laden nicht möglich: "_cp) + fileProblem(failure, FileUse::READING));
   }
-  const std::string holdings = readWholeFile(chosen);
-  if (tooManyHoldings(holdings.size())) {
-    refuse();
-    return;
-  }
-  // A missing or unreadable balances file throws here and ends the program.
-  const Balances balances = parseBalancesLine(readWholeFile(companionPath(chosen, "mem")));
-
-  const auto count = static_cast<std::int16_t>(holdings.size() / POSITION_SIZE);
-  for (int k = 1; k <= count; ++k) {
-    PositionBytes record{};
-    std::memcpy(record.data(), holdings.data() + static_cast<std::size_t>(k - 1) * POSITION_SIZE,
-                POSITION_SIZE);
-    portfolio.holding(k) = decodePosition(record);
-  }
-  portfolio.holdingCount = count;
-  portfolio.cash = balances.cash;
-  portfolio.paidInCapital = balances.paidInCapital;
-  portfolio.marketValue = balances.marketValue;
-  portfolio.gainLoss = balances.gainLoss;
-  portfolio.baselineDate = balances.date;
-  portfolio.baselineMarketValue = portfolio.marketValue;
-  portfolio.baselineCash = portfolio.cash;
-  portfolio.baselinePaidInCapital = portfolio.paidInCapital;
-  portfolio.baselineGainLoss = portfolio.gainLoss;
-  portfolio.changed = false;
-  portfolio.fileLoaded = true;
-  portfolio.fileName = chosen;
 }
 
 }  // namespace depot

@@ -1,8 +1,8 @@
-#include <cerrno>
 #include <stdexcept>
 #include <system_error>
 
 #include "operations/operations.h"
+#include "portfolio/file_problems.h"
 #include "portfolio/portfolio_files.h"
 #include "strings/cp437.h"
 #include "strings/string_helpers.h"
@@ -24,32 +24,8 @@ std::string shownDirectory(const std::string& directory) {
   return "..." + directory.substr(directory.size() - static_cast<std::size_t>(DIRECTORY_ROOM - 3));
 }
 
-std::string saveErrorText(const std::runtime_error& failure) {
-  int error = 0;
-  if (const auto* system = dynamic_cast<const std::system_error*>(&failure)) {
-    error = system->code().value();
-  }
-  switch (error) {
-    case ENOENT:
-      return std::string("Speichern nicht möglich: Verzeichnis nicht gefunden"_cp);
-    case ENODEV:
-      return std::string("Speichern nicht möglich: Laufwerk nicht vorhanden"_cp);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return std::string("Speichern nicht möglich: keine Schreibberechtigung"_cp);
-    case ENOSPC:
-    case EDQUOT:
-      return std::string("Speichern nicht möglich: Datenträger voll"_cp);
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EISDIR:
-    case ENOTDIR:
-    case EILSEQ:
-      return std::string("Speichern nicht möglich: ungültiger Dateiname"_cp);
-    default:
-      return std::string("Speichern nicht möglich: Fehler beim Schreiben der Datei"_cp);
-  }
+std::string saveErrorText(const std::exception& failure) {
+  return std::string("Speichern nicht möglich: "_cp) + fileProblem(failure, FileUse::WRITING);
 }
 
 // The holdings, the balances and the transactions differ only in their last three characters;
@@ -78,8 +54,15 @@ void savePortfolio(Session& session) {
     showStatusError(console, message);
     portfolio.fileName = previousName;
   };
-  if (portfolio.fileName.empty())
-    portfolio.fileName = defaultPortfolioPath();
+  if (portfolio.fileName.empty()) {
+    try {
+      portfolio.fileName = defaultPortfolioPath();
+    } catch (const std::system_error& failure) {
+      showStatusError(
+          console, std::string("Speichern nicht möglich: "_cp) + workingDirectoryProblem(failure));
+      return;
+    }
+  }
   std::string directory, name;
   splitPath(portfolio.fileName, directory, name);
 
@@ -112,14 +95,23 @@ void savePortfolio(Session& session) {
     refuse("Speichern nicht möglich: der Name darf nicht auf mem oder tkt enden"_cp);
     return;
   }
+  if (changedOnDisk(portfolio, path)) {
+    console.beep();
+    drawStatusBox(console, "Die Datei wurde inzwischen geändert. Trotzdem speichern ? (J/N)"_cp);
+    if (!isYes(askYesNo(console, 67, 23, ""))) {
+      portfolio.fileName = previousName;
+      return;
+    }
+  }
   try {
-    writePortfolioFiles(portfolio, path, todayText(session));
+    savePortfolioFiles(portfolio, path, todayText(session));
+  } catch (const BalancesNotSaved& partly) {
+    // The holdings are saved under the new name; the portfolio stays marked as changed.
+    showStatusError(console, std::string("Bestände gespeichert, Bilanzdatei nicht: "_cp) +
+                                 fileProblem(partly, FileUse::WRITING));
   } catch (const std::runtime_error& failure) {
     refuse(saveErrorText(failure));
-    return;
   }
-  portfolio.fileName = path;
-  portfolio.changed = false;
 }
 
 }  // namespace depot

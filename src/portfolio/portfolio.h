@@ -4,14 +4,25 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "portfolio/position.h"
+#include "system/guarded_files.h"
 
 namespace depot {
 
 inline constexpr int MAX_HOLDINGS = 50;
 inline constexpr float STOP_LOSS_FACTOR = 0.89f;
+
+// The holdings and balances files as this run last read or wrote them: a save over them can tell
+// whether another program has changed them since.
+struct PairStamp {
+  std::string holdingsTarget;  // placeOf the holdings file, links followed
+  FileStamp holdings;
+  FileStamp balances;
+  friend bool operator==(const PairStamp&, const PairStamp&) = default;
+};
 
 struct Portfolio {
   std::array<Position, MAX_HOLDINGS> holdings{};  // slot k (1-based) is holdings[k - 1]
@@ -30,7 +41,8 @@ struct Portfolio {
 
   bool changed = false;
   bool fileLoaded = false;
-  std::string fileName;  // DOS path of the holdings file, empty until there is one
+  std::string fileName;                  // DOS path of the holdings file, empty until there is one
+  std::optional<PairStamp> filesOnDisk;  // none until a load or save
 
   Position saleRecord{};
 

@@ -1,6 +1,10 @@
 #include "portfolio/portfolio_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "console/number_format.h"
 #include "strings/string_helpers.h"
@@ -70,7 +74,8 @@ Balances parseBalancesLine(std::string_view line) {
 
 // The pair is written so that a kill or a crash at any moment leaves the old or the new pair:
 //   1. the holdings and then the balances go to hidden temporaries beside their files
-//      (".Depot.dpt.save", ".Depot.mem.save"), each flushed to disk, and so does the directory;
+//      (".Depot.dpt.save", ".Depot.mem.save"), each created exclusively and flushed to disk, and
+//      so does the directory;
 //   2. the holdings temporary is renamed over the holdings file: this is the commit point;
 //   3. the balances temporary is renamed over the balances file.
 // Before step 2 the old pair stands; after it the new holdings stand and the new balances are
@@ -79,6 +84,12 @@ Balances parseBalancesLine(std::string_view line) {
 // can only be left after the commit point, so it is renamed into place; any other temporaries
 // belong to a save that never committed and are removed, the balances one first, so that an
 // interrupted clean-up cannot leave the state that means "committed".
+//
+// In a shared directory another user can put anything at a temporary's name. Only a leftover
+// that is a regular file of the current user counts, and a balances temporary is adopted only
+// when the times agree with a save that committed: the holdings file written after the balances
+// file it would replace, and before the temporary. Anything else there is not ours, is left
+// alone, and makes the next save fail on its exclusive create instead of writing through it.
 namespace {
 
 struct PairPaths {
@@ -106,22 +117,48 @@ PairPaths pairFor(std::string_view holdingsPath) {
   return paths;
 }
 
-void finishPair(const PairPaths& paths) {
-  const bool holdingsPending = pathExists(paths.holdingsTemp);
-  const bool balancesPending = pathExists(paths.balancesTemp);
-  if (!holdingsPending && balancesPending) {
-    renameDurably(paths.balancesTemp, paths.balances);
-  } else if (holdingsPending) {
-    removeIfPresent(paths.balancesTemp);
-    removeIfPresent(paths.holdingsTemp);
-  }
+bool notLater(const FileStamp& a, const FileStamp& b) {
+  return a.modifiedSeconds != b.modifiedSeconds ? a.modifiedSeconds < b.modifiedSeconds
+                                                : a.modifiedNanoseconds <= b.modifiedNanoseconds;
+}
+
+bool committedBalances(const PairPaths& paths) {
+  const FileStamp holdings = stampOf(paths.holdings);
+  const FileStamp balances = stampOf(paths.balances);
+  const FileStamp pending = stampOf(paths.balancesTemp);
+  return holdings.exists && notLater(holdings, pending) &&
+         (!balances.exists || notLater(balances, holdings));
 }
 
 // Clean-up on the way out of a failure must not hide that failure.
-void removeQuietly(const std::string& posixPath) {
+bool removedQuietly(const std::string& posixPath) {
   try {
     removeIfPresent(posixPath);
+    return true;
   } catch (const std::exception&) {
+    return false;
+  }
+}
+void removeQuietly(const std::string& posixPath) {
+  removedQuietly(posixPath);
+}
+
+void finishPair(const PairPaths& paths) {
+  const bool holdingsPending = isOwnLeftover(paths.holdingsTemp);
+  const bool balancesPending = isOwnLeftover(paths.balancesTemp);
+  if (!holdingsPending && balancesPending) {
+    if (committedBalances(paths)) {
+      requireReplaceable(paths.balances);
+      renameDurably(paths.balancesTemp, paths.balances);
+    } else {
+      removeIfPresent(paths.balancesTemp);
+    }
+  } else if (holdingsPending) {
+    // Leftovers of a save that never committed change nothing that is read; one that cannot
+    // be removed now (a read-only directory) stands in the way of the next save, which says so.
+    if (balancesPending && !removedQuietly(paths.balancesTemp))
+      return;  // never leave the state that means "committed"
+    removedQuietly(paths.holdingsTemp);
   }
 }
 
@@ -134,29 +171,150 @@ std::string holdingsBytes(const Portfolio& portfolio) {
   return bytes;
 }
 
+// The table holds 50 holdings; reading only the first 50 of a longer file would lose the rest
+// at the next save, so such a file is not loaded at all.
+bool tooManyHoldings(std::uint64_t bytes) {
+  return bytes / POSITION_SIZE > static_cast<std::uint64_t>(MAX_HOLDINGS);
+}
+
+class OpenFile {
+ public:
+  OpenFile(const std::string& path, int flags) : fd_(openRegularFile(path, flags)) {}
+  ~OpenFile() { ::close(fd_); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 void finishInterruptedSave(std::string_view holdingsPath) {
   finishPair(pairFor(holdingsPath));
 }
 
-void writePortfolioFiles(const Portfolio& portfolio, std::string_view holdingsPath,
-                         std::string_view date) {
+void loadPortfolioFiles(Portfolio& portfolio, std::string_view holdingsPath) {
   const PairPaths paths = pairFor(holdingsPath);
   finishPair(paths);
+  PairStamp stamp{placeOf(paths.holdings), {}, {}};
+  std::string holdings;
+  {
+    const OpenFile file(paths.holdings, O_RDONLY);
+    stamp.holdings = stampOfDescriptor(file.get());
+    // Measured before reading, so that a huge file chosen by mistake is never read into
+    // memory, and again after it, as the file may have grown in between.
+    if (tooManyHoldings(stamp.holdings.size))
+      throw TooManyHoldings();
+    holdings = readAtMost(file.get(), (MAX_HOLDINGS + 1) * POSITION_SIZE, paths.holdings);
+    if (tooManyHoldings(holdings.size()))
+      throw TooManyHoldings();
+  }
+  Balances balances;
   try {
-    writeFileDurably(paths.holdingsTemp, holdingsBytes(portfolio), paths.holdings);
-    writeFileDurably(paths.balancesTemp, balancesLine(portfolio, date), paths.balances);
+    const OpenFile file(paths.balances, O_RDONLY);
+    stamp.balances = stampOfDescriptor(file.get());
+    balances = parseBalancesLine(readAtMost(file.get(), BALANCES_READ_LIMIT, paths.balances));
+  } catch (const std::system_error& failure) {
+    throw BalancesUnreadable(failure.code(), failure.what());
+  }
+
+  const auto count = static_cast<std::int16_t>(holdings.size() / POSITION_SIZE);
+  for (int k = 1; k <= count; ++k) {
+    PositionBytes record{};
+    std::memcpy(record.data(), holdings.data() + static_cast<std::size_t>(k - 1) * POSITION_SIZE,
+                POSITION_SIZE);
+    portfolio.holding(k) = decodePosition(record);
+  }
+  portfolio.holdingCount = count;
+  portfolio.cash = balances.cash;
+  portfolio.paidInCapital = balances.paidInCapital;
+  portfolio.marketValue = balances.marketValue;
+  portfolio.gainLoss = balances.gainLoss;
+  portfolio.baselineDate = balances.date;
+  portfolio.baselineMarketValue = portfolio.marketValue;
+  portfolio.baselineCash = portfolio.cash;
+  portfolio.baselinePaidInCapital = portfolio.paidInCapital;
+  portfolio.baselineGainLoss = portfolio.gainLoss;
+  portfolio.changed = false;
+  portfolio.fileLoaded = true;
+  portfolio.fileName = std::string(holdingsPath);
+  portfolio.filesOnDisk = stamp;
+}
+
+PairStamp writePortfolioFiles(const Portfolio& portfolio, std::string_view holdingsPath,
+                              std::string_view date) {
+  const PairPaths paths = pairFor(holdingsPath);
+  finishPair(paths);
+  // Every target is checked before the first byte is written: a save that cannot be whole is
+  // refused while the old pair still stands.
+  requireReplaceable(paths.holdings);
+  requireReplaceable(paths.balances);
+  PairStamp stamp{placeOf(paths.holdings), {}, {}};
+  bool holdingsWritten = false;
+  bool balancesWritten = false;
+  try {
+    stamp.holdings = writeFileDurably(paths.holdingsTemp, holdingsBytes(portfolio), paths.holdings);
+    holdingsWritten = true;
+    stamp.balances =
+        writeFileDurably(paths.balancesTemp, balancesLine(portfolio, date), paths.balances);
+    balancesWritten = true;
     syncDirectoryOf(paths.holdingsTemp);
     syncDirectoryOf(paths.balancesTemp);
     renameFile(paths.holdingsTemp, paths.holdings);  // the commit point
   } catch (...) {
-    removeQuietly(paths.balancesTemp);
-    removeQuietly(paths.holdingsTemp);
+    // Only what this save created goes: a name another user holds stays theirs.
+    if (balancesWritten)
+      removeQuietly(paths.balancesTemp);
+    if (holdingsWritten)
+      removeQuietly(paths.holdingsTemp);
     throw;
   }
-  syncDirectoryOf(paths.holdings);
-  renameDurably(paths.balancesTemp, paths.balances);
+  try {
+    syncDirectoryOf(paths.holdings);
+    renameFile(paths.balancesTemp, paths.balances);
+  } catch (const std::system_error& failure) {
+    removeQuietly(paths.balancesTemp);
+    throw BalancesNotSaved(failure.code(),
+                           {stamp.holdingsTarget, stamp.holdings, stampOf(paths.balances)});
+  }
+  // Both names are in place and their contents on disk; a directory that cannot be flushed
+  // now could only lose the new name to a power cut, and the save is not undone for that.
+  try {
+    syncDirectoryOf(paths.balances);
+  } catch (const std::system_error&) {
+  }
+  return stamp;
+}
+
+void savePortfolioFiles(Portfolio& portfolio, std::string_view holdingsPath,
+                        std::string_view date) {
+  try {
+    const PairStamp stamp = writePortfolioFiles(portfolio, holdingsPath, date);
+    portfolio.filesOnDisk = stamp;
+  } catch (const BalancesNotSaved& partly) {
+    portfolio.fileName = std::string(holdingsPath);
+    portfolio.filesOnDisk = partly.written;
+    throw;
+  }
+  portfolio.fileName = std::string(holdingsPath);
+  portfolio.changed = false;
+}
+
+bool changedOnDisk(const Portfolio& portfolio, std::string_view holdingsPath) {
+  if (!portfolio.filesOnDisk)
+    return false;
+  PairPaths paths;
+  try {
+    paths = pairFor(holdingsPath);
+  } catch (const std::system_error&) {
+    return false;  // the save itself finds and reports what is wrong with the path
+  }
+  const PairStamp& known = *portfolio.filesOnDisk;
+  if (placeOf(paths.holdings) != known.holdingsTarget)
+    return false;
+  return stampOf(paths.holdings) != known.holdings || stampOf(paths.balances) != known.balances;
 }
 
 }  // namespace depot

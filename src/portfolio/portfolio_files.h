@@ -1,8 +1,11 @@
 #pragma once
 // The three files of a portfolio (holdings "dpt", transactions "tkt", balances "mem").
 
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "portfolio/portfolio.h"
 #include "portfolio/position.h"
@@ -36,13 +39,51 @@ struct Balances {
 // Takes the line apart by content, not by column.
 Balances parseBalancesLine(std::string_view line);
 
+// The balances file holds one line of some 70 bytes; only its first 4 KB are ever read, so that
+// a huge or endless file costs nothing. What lies beyond them is not looked at.
+inline constexpr std::size_t BALANCES_READ_LIMIT = 4096;
+
+// A holdings file of more than 50 records: the table cannot hold it, so it is not loaded.
+struct TooManyHoldings : std::runtime_error {
+  TooManyHoldings() : std::runtime_error("more than 50 holdings") {}
+};
+// The holdings file was read but its balances file cannot be: missing, unreadable, no file.
+struct BalancesUnreadable : std::system_error {
+  using std::system_error::system_error;
+};
+// A save got past its commit point: the new holdings file stands, but its balances file could
+// not be put in place and is the old one (or none); no temporary is left. written is the pair
+// as it now stands.
+struct BalancesNotSaved : std::system_error {
+  BalancesNotSaved(std::error_code cause, PairStamp pair)
+      : std::system_error(cause, "balances not saved"), written(std::move(pair)) {}
+  PairStamp written;
+};
+
+// Reads the pair at holdingsPath into portfolio as "Laden" does: holdings, totals, baseline,
+// fileName, changed 0, fileLoaded 1, and the pair's stamp. Only regular files are read, never
+// through another user's link in a shared directory, never blocking; nothing is created. Throws
+// (std::system_error, TooManyHoldings, BalancesUnreadable) with the portfolio untouched.
+void loadPortfolioFiles(Portfolio& portfolio, std::string_view holdingsPath);
+
 // Writes the holdings file (holdingCount records) and its balances file as one pair, so that a
-// crash at any moment leaves either the old or the new pair. Throws std::system_error when it
-// cannot; the old pair is then untouched, unless the failure came after the holdings were in
-// place (finishInterruptedSave then completes the pair).
-void writePortfolioFiles(const Portfolio& portfolio, std::string_view holdingsPath,
-                         std::string_view date);
-// Brings an interrupted writePortfolioFiles of this pair to one end or the other.
+// crash at any moment leaves either the old or the new pair. Before anything is written both
+// targets are checked: each must be missing or a regular file that may be written. Temporaries
+// are created exclusively (a name taken by anything, a link included, fails with EEXIST). Throws
+// std::system_error with the old pair untouched, or BalancesNotSaved after the commit point.
+// Returns the stamp of the pair written.
+PairStamp writePortfolioFiles(const Portfolio& portfolio, std::string_view holdingsPath,
+                              std::string_view date);
+// writePortfolioFiles, and on success fileName = holdingsPath, changed 0 and the new stamp
+// remembered. After BalancesNotSaved fileName and the stamp follow what is on disk; changed
+// stays. Callers ask changedOnDisk first.
+void savePortfolioFiles(Portfolio& portfolio, std::string_view holdingsPath, std::string_view date);
+// Whether a save to holdingsPath would overwrite a pair that another program has changed since
+// this portfolio last loaded or saved it (false for any other file).
+bool changedOnDisk(const Portfolio& portfolio, std::string_view holdingsPath);
+
+// Brings an interrupted writePortfolioFiles of this pair to one end or the other. Only
+// leftovers of the current user's own saves are touched.
 void finishInterruptedSave(std::string_view holdingsPath);
 
 }  // namespace depot

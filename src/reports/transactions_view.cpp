@@ -1,7 +1,9 @@
 #include <array>
 #include <optional>
+#include <system_error>
 
 #include "console/number_format.h"
+#include "portfolio/file_problems.h"
 #include "portfolio/portfolio_files.h"
 #include "reports/holding_values.h"
 #include "reports/reports.h"
@@ -74,12 +76,25 @@ void showTransactions(Session& session) {
     return;
   }
   drawTable(console);
-  {
-    RecordFile sales(companionPath(portfolio.fileName, "tkt"));
-    showTablePages(console, sales.recordCount(), 7, DATA_CELLS, [&](int row, std::uint64_t k) {
-      portfolio.saleRecord = decodePosition(sales.read(k));
+  // Only read: a missing file is an empty list and nothing is created, and a file that cannot
+  // be read is a message, not the end of the program.
+  try {
+    std::optional<RecordFile> sales;
+    try {
+      sales.emplace(companionPath(portfolio.fileName, "tkt"), RecordAccess::READ_ONLY);
+    } catch (const std::system_error& failure) {
+      if (failure.code() != std::errc::no_such_file_or_directory)
+        throw;
+    }
+    const std::uint64_t count = sales ? sales->recordCount() : 0;
+    showTablePages(console, count, 7, DATA_CELLS, [&](int row, std::uint64_t k) {
+      portfolio.saleRecord = decodePosition(sales->read(k));
       showSaleRow(console, row, portfolio.saleRecord);
     });
+  } catch (const std::system_error& failure) {
+    showStatusError(console,
+                    "Transaktionsdatei nicht lesbar: " + fileProblem(failure, FileUse::READING));
+    return;
   }
   console.setColor(7, 0);
   waitAnyKey(console);

@@ -19,6 +19,7 @@
 
 #include "strings/cp437.h"
 #include "strings/string_helpers.h"
+#include "system/guarded_files.h"
 
 namespace depot {
 
@@ -177,16 +178,10 @@ std::string baseOf(const std::string& posixPath) {
   return slash == std::string::npos ? posixPath : posixPath.substr(slash + 1);
 }
 
-// A symbolic link keeps pointing at the file it names: the replacement goes to its target.
+// A symbolic link keeps pointing at the file it names: the replacement goes to its target,
+// unless the link is one that may not be followed (trustedTarget).
 std::string followLinkOf(const std::string& posixPath) {
-  struct stat info {};
-  if (lstat(posixPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    std::unique_ptr<char, decltype(&std::free)> target(realpath(posixPath.c_str(), nullptr),
-                                                       &std::free);
-    if (target)
-      return target.get();
-  }
-  return posixPath;
+  return trustedTarget(posixPath);
 }
 
 void writeAll(int fd, std::string_view content, const std::string& path) {
@@ -383,11 +378,10 @@ std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute) {
   return found;
 }
 
-FixedRecordFile::FixedRecordFile(std::string_view dosPath, std::size_t recordSize)
+FixedRecordFile::FixedRecordFile(std::string_view dosPath, std::size_t recordSize,
+                                 RecordAccess access)
     : path_(resolvePath(dosPath)), recordSize_(recordSize) {
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0)
-    failErrno("cannot open " + path_);
+  fd_ = openRegularFile(path_, access == RecordAccess::READ_ONLY ? O_RDONLY : O_RDWR | O_CREAT);
 }
 
 FixedRecordFile::~FixedRecordFile() {
@@ -492,24 +486,12 @@ void FixedRecordFile::sync() {
     failErrno("cannot flush " + path_);
 }
 
-std::string readWholeFile(std::string_view dosPath) {
+std::string readWholeFile(std::string_view dosPath, std::size_t maxBytes) {
   const std::string path = resolvePath(dosPath);
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0)
-    failErrno("cannot open " + path);
-  std::string content;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      failErrno("cannot read " + path);
-    }
-    if (got == 0)
-      break;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
+  FileDescriptor file(openRegularFile(path, O_RDONLY));
+  std::string content = readAtMost(file.get(), maxBytes + 1, path);
+  if (content.size() > maxBytes)
+    fail(EFBIG, path + " is larger than " + std::to_string(maxBytes) + " bytes");
   return content;
 }
 
@@ -526,13 +508,15 @@ mode_t modeForReplacing(const std::string& posixTarget) {
 }
 
 void writeAndClose(FileDescriptor& file, const std::string& posixPath, std::string_view content,
-                   const std::string& posixTarget) {
+                   const std::string& posixTarget, FileStamp* stamp = nullptr) {
   if (fchmod(file.get(), modeForReplacing(posixTarget)) != 0) {
     failErrno("cannot set the mode of " + posixPath);
   }
   writeAll(file.get(), content, posixPath);
   if (fsync(file.get()) != 0)
     failErrno("cannot flush " + posixPath);
+  if (stamp)
+    *stamp = stampOfDescriptor(file.get());
   file.close(posixPath);
 }
 
@@ -560,12 +544,17 @@ std::string temporaryPathFor(const std::string& posixTarget, std::string_view ta
   return joinPosix(parentOf(posixTarget), "." + baseOf(posixTarget) + "." + std::string(tag));
 }
 
-void writeFileDurably(const std::string& posixPath, std::string_view content,
-                      const std::string& posixTarget) {
-  FileDescriptor file(::open(posixPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (file.get() < 0)
-    failErrno("cannot create " + posixPath);
-  writeAndClose(file, posixPath, content, posixTarget);
+FileStamp writeFileDurably(const std::string& posixPath, std::string_view content,
+                           const std::string& posixTarget) {
+  FileDescriptor file(createExclusively(posixPath));
+  try {
+    FileStamp stamp;
+    writeAndClose(file, posixPath, content, posixTarget, &stamp);
+    return stamp;
+  } catch (...) {
+    ::unlink(posixPath.c_str());  // ours: created just now
+    throw;
+  }
 }
 
 void renameFile(const std::string& fromPosix, const std::string& toPosix) {
@@ -591,6 +580,7 @@ void removeIfPresent(const std::string& posixPath) {
 
 void replaceFileAtomically(std::string_view dosPath, std::string_view content) {
   const std::string target = replacementTarget(dosPath);
+  requireReplaceable(target);
   std::string temp = joinPosix(parentOf(target), "." + baseOf(target) + ".XXXXXX");
   FileDescriptor file(mkstemp(temp.data()));
   if (file.get() < 0)

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "system/guarded_files.h"
+
 namespace depot {
 
 inline constexpr std::uint8_t ATTR_NORMAL = 0;
@@ -59,11 +61,16 @@ struct DirectoryEntry {
 // search does, a mask whose directory does not exist finds nothing.
 std::vector<DirectoryEntry> findFiles(std::string_view mask, int attribute);
 
+enum class RecordAccess { READ_WRITE, READ_ONLY };
+
 // A file of records of recordSize bytes each, opened for reading and writing (created empty when
-// missing) and closed when the object goes.
+// missing) or only for reading (a missing one throws ENOENT), and closed when the object goes.
+// Only a regular file is opened, never through another user's link in a shared directory
+// (guarded_files.h).
 class FixedRecordFile {
  public:
-  FixedRecordFile(std::string_view dosPath, std::size_t recordSize);
+  FixedRecordFile(std::string_view dosPath, std::size_t recordSize,
+                  RecordAccess access = RecordAccess::READ_WRITE);
   ~FixedRecordFile();
   FixedRecordFile(const FixedRecordFile&) = delete;
   FixedRecordFile& operator=(const FixedRecordFile&) = delete;
@@ -90,7 +97,8 @@ template <std::size_t Size>
 class RecordFileOf : public FixedRecordFile {
  public:
   using Record = std::array<std::uint8_t, Size>;
-  explicit RecordFileOf(std::string_view dosPath) : FixedRecordFile(dosPath, Size) {}
+  explicit RecordFileOf(std::string_view dosPath, RecordAccess access = RecordAccess::READ_WRITE)
+      : FixedRecordFile(dosPath, Size, access) {}
   Record read(std::uint64_t k) const {
     Record bytes{};
     FixedRecordFile::read(k, bytes);
@@ -100,11 +108,12 @@ class RecordFileOf : public FixedRecordFile {
   void append(const Record& bytes) { FixedRecordFile::append(bytes); }
 };
 
-// The whole content of a file (throws when it is missing or unreadable).
-std::string readWholeFile(std::string_view dosPath);
+// The whole content of a regular file of at most maxBytes (throws when it is missing,
+// unreadable, no regular file, or longer: EFBIG).
+std::string readWholeFile(std::string_view dosPath, std::size_t maxBytes = 1 << 20);
 // Replaces the file's content in one step: written under a temporary name in the same
 // directory, flushed to disk, then renamed over the old file, so either the old or the new
-// content is there at every moment.
+// content is there at every moment. Only a regular file that may be written is replaced.
 void replaceFileAtomically(std::string_view dosPath, std::string_view content);
 void deleteFile(std::string_view dosPath);
 // A plain file (not a directory) of that name exists.
@@ -114,16 +123,18 @@ std::uint64_t fileLength(std::string_view dosPath);
 
 // The pieces of replaceFileAtomically, for a caller that commits several files together. These
 // take POSIX paths.
-// The resolved POSIX path that a replacement of dosPath writes (a symbolic link's target).
+// The resolved POSIX path that a replacement of dosPath writes (a symbolic link's target, as
+// trustedTarget allows it).
 std::string replacementTarget(std::string_view dosPath);
-// The file a symbolic link points at; any other path unchanged.
+// The file a symbolic link points at (trustedTarget); any other path unchanged.
 std::string linkTarget(const std::string& posixPath);
 // A hidden name beside posixTarget (".name.tag"), the same one on every call.
 std::string temporaryPathFor(const std::string& posixTarget, std::string_view tag);
-// Creates or truncates posixPath, writes content, gives it posixTarget's permissions and flushes
-// it to disk.
-void writeFileDurably(const std::string& posixPath, std::string_view content,
-                      const std::string& posixTarget);
+// Creates posixPath exclusively (EEXIST when anything is at that name), writes content, gives
+// it posixTarget's permissions and flushes it to disk; returns its stamp. On failure the file it
+// made is gone again.
+FileStamp writeFileDurably(const std::string& posixPath, std::string_view content,
+                           const std::string& posixTarget);
 // Renames (replacing toPosix); renameDurably then flushes the directory, so that the new name
 // survives a crash.
 void renameFile(const std::string& fromPosix, const std::string& toPosix);

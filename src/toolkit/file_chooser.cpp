@@ -196,13 +196,24 @@ class Chooser {
     }
   }
 
-  // Likewise a mask whose directory cannot be listed: the old mask stays.
+  // A mask that names a directory ("DATEN\*.dpt") takes the chooser there, so that the title,
+  // the listing and the path of the chosen file all speak of the same directory; the mask keeps
+  // its name part. A directory that cannot be entered or listed keeps the old mask and place.
   void changeMask(const std::string& newMask) {
     const std::string oldMask = mask_;
+    const auto split = newMask.find_last_of("\\/:");
+    SavedWorkingDirectory here;
     try {
-      mask_ = newMask;
+      if (split != std::string::npos) {
+        changeDirectory(newMask.substr(0, split + 1));
+        mask_ = newMask.substr(split + 1);
+      } else {
+        mask_ = newMask;
+      }
       scan();
+      here.release();
     } catch (const std::system_error&) {
+      here.restore();
       mask_ = oldMask;
       console_.beep();
       scan();

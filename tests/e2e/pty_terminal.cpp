@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -38,12 +37,20 @@ std::string_view keys::function(int n) {
 }
 
 std::vector<std::string> processStatFields(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const auto close = stat.rfind(')');
-  if (close == std::string::npos)
+  // Read with plain read(): a process that ends between the open and the read makes read()
+  // fail with ESRCH, which the stream library turns into an exception instead of an empty read.
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
     return {};
-  std::istringstream line(stat.substr(close + 1));
+  std::string stat;
+  char buffer[1024];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+    stat.append(buffer, static_cast<std::size_t>(got));
+  close(fd);
+  const auto nameEnd = stat.rfind(')');
+  if (nameEnd == std::string::npos)
+    return {};
+  std::istringstream line(stat.substr(nameEnd + 1));
   std::vector<std::string> fields;
   for (std::string field; line >> field;)
     fields.push_back(field);

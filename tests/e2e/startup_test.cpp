@@ -116,9 +116,9 @@ TEST(Startup, SigtermEndsTheProgramAndGivesTheTerminalBack) {
   expectModesAsFound(term.terminalModes(), found);
 }
 
-// A balances file missing at load is a run-time failure: the fatal-error screen, whose two lines
-// stay in the terminal after the program has given it back.
-TEST(Startup, FatalErrorLinesStayReadableAfterTheEnd) {
+// A balances file missing at load is no longer the end of the program: a red message on row 23,
+// a key, and the menu again; the program then ends through "Ende" with the terminal as found.
+TEST(Startup, AFileProblemAtLoadIsAMessageAndTheProgramGoesOn) {
   TempDir dir;
   writeFile(dir.file("Depot.dpt"), " ");  // no Depot.mem
   const termios found = freshModes();
@@ -130,15 +130,18 @@ TEST(Startup, FatalErrorLinesStayReadableAfterTheEnd) {
     ASSERT_TRUE(term.waitForText("depot.dpt")) << term.screenText();
     term.send(keys::DOWN);
     term.send(keys::ENTER);
+    ASSERT_TRUE(term.waitForText("Laden nicht möglich: Bilanzdatei nicht gefunden"))
+        << term.screenText();
+    const std::string message = "║ Laden nicht möglich: Bilanzdatei nicht gefunden";
+    EXPECT_EQ(term.rowText(23).substr(0, message.size()), message);
+    EXPECT_GE(term.bells(), 1);
+    EXPECT_FALSE(term.screenContains("unbestimmter Fehler"));
+    term.send(" ");
+    ASSERT_TRUE(term.waitForText("Auswahl mit den Cursortasten")) << term.screenText();
+    term.send("e");
     const auto status = term.waitForExit();
     ASSERT_TRUE(status.has_value()) << term.screenText();
-    EXPECT_EQ(*status, (ExitStatus{true, 1, 0})) << describe(*status);
-    EXPECT_EQ(term.rowText(1).substr(0, 70),
-              " Es ist ein unbestimmter Fehler aufgetreten. Bitte wenden Sie sich an ");
-    EXPECT_EQ(term.rowText(2).substr(0, 12), " den Autor. ");
-    for (int row = 3; row <= 25; ++row)
-      EXPECT_EQ(term.rowText(row), std::string(80, ' '));
-    EXPECT_GE(term.bells(), 1);
+    EXPECT_EQ(*status, (ExitStatus{true, 0, 0})) << describe(*status);
     EXPECT_TRUE(term.cursorVisible());
     expectModesAsFound(term.terminalModes(), found);
   }

@@ -106,16 +106,31 @@ TEST_F(LoadSaveTest, AHoldingsFileOfMoreThanFiftyRecordsIsRefused) {
   EXPECT_EQ(t.portfolio.holdingCount, 50);
 }
 
-TEST_F(LoadSaveTest, AMissingBalancesFileIsARunTimeFailure) {
-  tree.writeFile("Depot.dpt", fixtureRecords(1));
-  t.keys.extended(SCAN_DOWN).enter();
-  try {
-    loadPortfolio(t.session);
-    ADD_FAILURE() << "the load should have failed";
-  } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code().value(), ENOENT);
-  }
+// A load that cannot be done is a message, and the portfolio in memory stays exactly as it was,
+// even when the question about unsaved changes was answered J.
+TEST_F(LoadSaveTest, AMissingBalancesFileIsAMessageAndThePortfolioStaysAsItWas) {
+  tree.writeFile("Depot.dpt", fixtureRecords(2));
+  t.portfolio.appendHolding(makeHolding("Eigene", 1, 1));
+  t.portfolio.cash = 77;
+  t.portfolio.changed = true;
+  t.portfolio.fileName = "C:\\ANDERS\\alt.dpt";
+  const Portfolio before = t.portfolio;
+  t.keys.type("j").enter().extended(SCAN_DOWN).enter().key(' ');
+  loadPortfolio(t.session);
+  const std::string message = cp437::fromUtf8("Laden nicht möglich: Bilanzdatei nicht gefunden");
+  EXPECT_EQ(t.textAt(23, 3, static_cast<int>(message.size())), message);
+  EXPECT_EQ(t.attrAt(23, 3), 4);
+  EXPECT_EQ(t.keys.beeps(), 2);  // the question's and the message's
+  EXPECT_EQ(t.keys.keysLeft(), 0u);
+  EXPECT_EQ(t.portfolio.holdingCount, 1);
+  EXPECT_EQ(recordBytes(t.portfolio.holding(1)), recordBytes(before.holding(1)));
+  EXPECT_EQ(recordBytes(t.portfolio.holding(2)), recordBytes(before.holding(2)));
+  EXPECT_EQ(t.portfolio.cash, 77);
+  EXPECT_TRUE(t.portfolio.changed);
+  EXPECT_FALSE(t.portfolio.fileLoaded);
+  EXPECT_EQ(t.portfolio.fileName, before.fileName);
   EXPECT_EQ(currentDirectory(), here.substr(3));
+  EXPECT_EQ(tree.list(), std::vector<std::string>{"Depot.dpt"});  // nothing created
 }
 
 TEST_F(LoadSaveTest, SaveProposesDepotDptInTheCurrentDirectory) {
@@ -207,6 +222,30 @@ TEST_F(LoadSaveTest, ASaveThatCannotBeDoneSaysSoAndKeepsEverything) {
   }
   EXPECT_EQ(tree.list(), std::vector<std::string>{"Depot.tkt"});
   EXPECT_EQ(tree.readFile("Depot.tkt"), "alt");
+}
+
+// The load takes the file the chooser showed, in the directory its mask named; a file whose
+// balances are missing there is not loaded, and nothing is created anywhere.
+TEST_F(LoadSaveTest, LoadingThroughAMaskWithADirectoryLoadsThatDirectorysFile) {
+  tree.writeFile("DATEN/alt.dpt", fixtureRecords(3));
+  tree.writeFile("DATEN/alt.mem", BALANCES);
+  tree.writeFile("DATEN/neu.dpt", fixtureRecords(1));
+  t.keys.type("x").type("DATEN\\*.dpt").enter().extended(SCAN_DOWN).enter();
+  loadPortfolio(t.session);
+  EXPECT_EQ(t.portfolio.holdingCount, 3);
+  EXPECT_EQ(t.portfolio.cash, 1500.5f);
+  EXPECT_EQ(t.portfolio.fileName, here + "\\DATEN\\alt.dpt");
+
+  t.keys.type("x").type("DATEN\\*.dpt").enter().extended(SCAN_DOWN).extended(SCAN_DOWN).enter();
+  t.keys.key(' ');
+  loadPortfolio(t.session);
+  const std::string message = cp437::fromUtf8("Laden nicht möglich: Bilanzdatei nicht gefunden");
+  EXPECT_EQ(t.textAt(23, 3, static_cast<int>(message.size())), message);
+  EXPECT_EQ(t.portfolio.holdingCount, 3);
+  EXPECT_EQ(t.portfolio.fileName, here + "\\DATEN\\alt.dpt");
+  EXPECT_EQ(t.keys.keysLeft(), 0u);
+  EXPECT_EQ(tree.list(), std::vector<std::string>{"DATEN"});
+  EXPECT_EQ(tree.list("DATEN"), (std::vector<std::string>{"alt.dpt", "alt.mem", "neu.dpt"}));
 }
 
 }  // namespace

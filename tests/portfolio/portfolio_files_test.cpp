@@ -131,8 +131,9 @@ TEST(PortfolioFiles, AnInterruptedSaveEndsAtTheOldOrTheNewPair) {
       {"killed in an earlier clean-up", false, false, false, oldHoldings, oldBalances},
   };
   for (const Case& c : cases) {
-    tree.writeFile("Depot.dpt", c.holdingsCommitted ? newHoldings : oldHoldings);
+    // In the order a save leaves them: the old balances, then the holdings, then temporaries.
     tree.writeFile("Depot.mem", oldBalances);
+    tree.writeFile("Depot.dpt", c.holdingsCommitted ? newHoldings : oldHoldings);
     if (c.holdingsTemp)
       tree.writeFile(".Depot.dpt.save", newHoldings.substr(0, 70));
     if (c.balancesTemp)

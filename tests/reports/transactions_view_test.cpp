@@ -145,7 +145,7 @@ TEST(TransactionsView, MissingFileGivesAnEmptyTable) {
   t.portfolio.fileName = "depot.dpt";
   EXPECT_TRUE(runView(t, 1));
   EXPECT_EQ(t.console.rowText(8), emptyRow());
-  EXPECT_TRUE(dir.exists("depot.tkt"));
+  EXPECT_FALSE(dir.exists("depot.tkt"));  // the view only reads: nothing is created
 }
 
 TEST(TransactionsView, ZeroPurchaseValueLeavesThePercentBlank) {

@@ -245,7 +245,8 @@ TEST(DosFilesystem, WholeFilesAreReadDeletedAndReplacedInOneStep) {
 
   // A replacement that cannot be put in place leaves the old state and no temporary behind.
   tree.writeFile("Ordner.mem/inhalt");
-  EXPECT_EQ(errorOf([] { replaceFileAtomically("ordner.mem", "x"); }), EISDIR);
+  EXPECT_EQ(errorOf([] { replaceFileAtomically("ordner.mem", "x"); }),
+            static_cast<int>(FileError::notARegularFile));
   EXPECT_EQ(tree.list(),
             (std::vector<std::string>{"Depot.MEM", "Ordner.mem", "link.mem", "ziel.mem"}));
   EXPECT_EQ(errorOf([] { replaceFileAtomically("FEHLT\\x.mem", "x"); }), ENOENT);

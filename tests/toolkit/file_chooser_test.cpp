@@ -302,5 +302,41 @@ TEST_F(FileChooserTest, AnExceptionOnTheWayOutStillRestoresDirectoryAndScreen) {
   EXPECT_EQ(regions.regionStackTop(), 1);
 }
 
+// A mask that names another directory lists that directory, and the title and the chosen path
+// name it too: the file picked is the file the listing showed.
+TEST_F(FileChooserTest, AMaskWithADirectoryListsChoosesAndNamesThatDirectory) {
+  tree.writeFile("DATEN/alt.dpt", "alt");
+  tree.writeFile("DATEN/Unter/tief.dpt");
+  tree.writeFile("hier.dpt");
+  const std::string start = currentDirectory();
+  keys.type("x");                                        // 0: the mask box
+  keys.type("DATEN\\*.dpt").enter();                     // 1..12
+  keys.extended(SCAN_DOWN).extended(SCAN_DOWN).enter();  // 13..15: "..", UNTER, alt.dpt
+  EXPECT_EQ(choose(), KEY_RET);
+  EXPECT_EQ(fileName, "C:\\" + start + "\\DATEN\\alt.dpt");
+  EXPECT_EQ(readWholeFile(fileName), "alt");
+  EXPECT_EQ(mask, "*.dpt");
+  EXPECT_EQ(currentDirectory(), start);
+  const std::string shown = title(start + "\\DATEN");
+  const std::size_t k = 13;
+  const int titleCol = 6 + (48 - static_cast<int>(shown.size())) / 2;
+  if (shown.size() <= 46) {
+    EXPECT_EQ(text(k, 4, titleCol, static_cast<int>(shown.size())), shown);
+  }
+  EXPECT_EQ(gridCell(k, 1, 1), "..          ");
+  EXPECT_EQ(gridCell(k, 1, 2), "UNTER       ");
+  EXPECT_EQ(gridCell(k, 1, 3), "alt.dpt     ");
+  EXPECT_EQ(gridCell(k, 1, 4), "            ");  // not hier.dpt of the starting directory
+
+  // A mask whose directory does not exist keeps the place and the mask, with a beep.
+  fileName.clear();
+  keys.type("x").type("FEHLT\\*.dpt").enter();
+  keys.extended(SCAN_DOWN).extended(SCAN_DOWN).enter();  // "..", DATEN, hier.dpt
+  EXPECT_EQ(choose(), KEY_RET);
+  EXPECT_EQ(mask, "*.dpt");
+  EXPECT_EQ(keys.beeps(), 1);
+  EXPECT_EQ(fileName, "C:\\" + start + "\\hier.dpt");
+}
+
 }  // namespace
 }  // namespace depot
