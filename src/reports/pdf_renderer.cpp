@@ -3,15 +3,19 @@
 #include <dlfcn.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <paper.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "reports/pdf_module.h"
 
@@ -106,7 +110,37 @@ PaperSize paperSizeForLocale(std::string_view localeName) {
              : PaperSize::A4;
 }
 
+namespace {
+
+// The paper the system is set up for, Debian's way (PAPERSIZE, then /etc/papersize), through
+// libpaper; nothing when none is set or the name is unknown. Sizes other than the two the
+// statement is laid out for take the one nearer in width.
+std::optional<PaperSize> configuredPaperSize() {
+  paperinit();
+  auto* name = systempapername();
+  std::optional<PaperSize> paper;
+  if (name != nullptr && *name != '\0') {
+    if (const auto* info = paperinfo(name); info != nullptr) {
+      // The statement's table runs across the page, so the width decides.
+      const double width = paperpswidth(info);
+      paper = std::abs(width - pointsOf(PaperSize::Letter).width) <
+                      std::abs(width - pointsOf(PaperSize::A4).width)
+                  ? PaperSize::Letter
+                  : PaperSize::A4;
+    }
+  }
+  // The classic library hands out a copy to be freed, the newer one its own text.
+  if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(name)>>)
+    std::free(name);
+  paperdone();
+  return paper;
+}
+
+}  // namespace
+
 PaperSize paperSizeFromEnvironment() {
+  if (const auto configured = configuredPaperSize())
+    return *configured;
   for (const char* variable : {"LC_ALL", "LC_PAPER", "LANG"}) {
     const char* value = std::getenv(variable);
     if (value == nullptr || *value == '\0')

@@ -13,8 +13,9 @@
 
 namespace depot {
 
-// The paper of the user's locale (LC_ALL, LC_PAPER, LANG): Letter in the territories that use
-// it, A4 everywhere else.
+// The paper the system is set up for through libpaper (PAPERSIZE, /etc/papersize); where none
+// is, the paper of the user's locale (LC_ALL, LC_PAPER, LANG): Letter in the territories that
+// use it, A4 everywhere else.
 PaperSize paperSizeFromEnvironment();
 // The same for one locale name such as "en_US.UTF-8".
 PaperSize paperSizeForLocale(std::string_view localeName);

@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "reports/print_test_support.h"
 #include "support/temp_directory.h"
@@ -175,19 +180,38 @@ TEST(PdfRenderer, PaperFollowsTheLocaleTerritory) {
   }
 }
 
-TEST(PdfRenderer, PaperLocaleIsTakenInPosixOrder) {
-  struct Saved {
-    std::string name;
-    std::optional<std::string> value;
-  };
-  std::vector<Saved> saved;
-  for (const char* name : {"LC_ALL", "LC_PAPER", "LANG"}) {
-    const char* value = std::getenv(name);
-    saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+// Sets environment variables for one test and puts back what was there.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      set(name, value);
+    }
   }
-  unsetenv("LC_ALL");
-  setenv("LC_PAPER", "en_US.UTF-8", 1);
-  setenv("LANG", "de_DE.UTF-8", 1);
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_)
+      set(name.c_str(), value ? value->c_str() : nullptr);
+  }
+  static void set(const char* name, const char* value) {
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(PdfRenderer, PaperLocaleIsTakenInPosixOrder) {
+  // No paper set up for the system: the locale decides.
+  ScopedEnvironment environment({{"PAPERSIZE", nullptr},
+                                 {"PAPERCONF", "/nonexistent/papersize"},
+                                 {"LC_ALL", nullptr},
+                                 {"LC_PAPER", "en_US.UTF-8"},
+                                 {"LANG", "de_DE.UTF-8"}});
   EXPECT_EQ(paperSizeFromEnvironment(), PaperSize::Letter);
   setenv("LC_ALL", "de_DE.UTF-8", 1);
   EXPECT_EQ(paperSizeFromEnvironment(), PaperSize::A4);
@@ -197,12 +221,31 @@ TEST(PdfRenderer, PaperLocaleIsTakenInPosixOrder) {
   EXPECT_EQ(paperSizeFromEnvironment(), PaperSize::Letter);
   unsetenv("LANG");
   EXPECT_EQ(paperSizeFromEnvironment(), PaperSize::A4);
-  for (const auto& s : saved) {
-    if (s.value) {
-      setenv(s.name.c_str(), s.value->c_str(), 1);
-    } else {
-      unsetenv(s.name.c_str());
-    }
+}
+
+TEST(PdfRenderer, PaperSetUpForTheSystemComesBeforeTheLocale) {
+  TempDirectory dir;
+  writeBytes("papersize", "# the office printer\nletter\n");
+  const std::string conf = std::filesystem::absolute("papersize").string();
+  struct Case {
+    const char* papersize;  // the variable, nullptr for unset
+    const char* locale;
+    PaperSize paper;
+  };
+  for (const Case& c : {Case{nullptr, "de_DE.UTF-8", PaperSize::Letter},  // the file
+                        Case{"a4", "en_US.UTF-8", PaperSize::A4},         // the variable first
+                        Case{"Letter", "de_DE.UTF-8", PaperSize::Letter},
+                        Case{"legal", "de_DE.UTF-8", PaperSize::Letter},  // the nearer size
+                        Case{"a5", "en_US.UTF-8", PaperSize::A4},
+                        Case{"", "en_US.UTF-8", PaperSize::Letter},  // empty: the file
+                        Case{"no-such-paper", "en_US.UTF-8", PaperSize::Letter}}) {  // locale
+    ScopedEnvironment environment({{"PAPERSIZE", c.papersize},
+                                   {"PAPERCONF", conf.c_str()},
+                                   {"LC_ALL", nullptr},
+                                   {"LC_PAPER", nullptr},
+                                   {"LANG", c.locale}});
+    EXPECT_EQ(paperSizeFromEnvironment(), c.paper)
+        << (c.papersize ? c.papersize : "(unset)") << " " << c.locale;
   }
 }
 
