@@ -5,13 +5,18 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <paper.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "reports/pdf_module.h"
@@ -220,6 +225,30 @@ std::string drawPdf(const std::vector<escp::PrintedLine>& lines, PaperSize paper
   return pdf;
 }
 
+// The paper the system is set up for, Debian's way (PAPERSIZE, then /etc/papersize), through
+// libpaper; nothing when none is set or the name is unknown. Sizes other than the two the
+// statement is laid out for take the one nearer in width.
+std::optional<PaperSize> configuredPaperSize() {
+  paperinit();
+  auto* name = systempapername();
+  std::optional<PaperSize> paper;
+  if (name != nullptr && *name != '\0') {
+    if (const auto* info = paperinfo(name); info != nullptr) {
+      // The statement's table runs across the page, so the width decides.
+      const double width = paperpswidth(info);
+      paper = std::abs(width - pointsOf(PaperSize::Letter).width) <
+                      std::abs(width - pointsOf(PaperSize::A4).width)
+                  ? PaperSize::Letter
+                  : PaperSize::A4;
+    }
+  }
+  // The classic library hands out a copy to be freed, the newer one its own text.
+  if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(name)>>)
+    std::free(name);
+  paperdone();
+  return paper;
+}
+
 }  // namespace
 
 }  // namespace depot
@@ -236,4 +265,16 @@ extern "C" __attribute__((visibility("default"))) bool depot_render_pdf(
     error = "unknown failure";
   }
   return false;
+}
+
+extern "C" __attribute__((visibility("default"))) bool depot_configured_paper(
+    depot::PaperSize& paper) {
+  try {
+    const auto configured = depot::configuredPaperSize();
+    if (configured)
+      paper = *configured;
+    return configured.has_value();
+  } catch (...) {
+    return false;
+  }
 }

@@ -3,19 +3,15 @@
 #include <dlfcn.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <paper.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 
 #include "reports/pdf_module.h"
 
@@ -66,12 +62,12 @@ std::string executableDirectory() {
   return path.substr(0, path.find_last_of('/') + 1);
 }
 
-// The module's entry, loaded once and kept for the rest of the run; a module that could not be
-// loaded is looked for again on the next print, so installing it needs no restart.
-PdfModuleEntry loadPdfModule() {
-  static PdfModuleEntry entry = nullptr;
-  if (entry != nullptr)
-    return entry;
+// The module, loaded once and kept for the rest of the run; a module that could not be loaded
+// is looked for again on the next print, so installing it needs no restart.
+void* pdfModule() {
+  static void* module = nullptr;
+  if (module != nullptr)
+    return module;
   const std::string here = executableDirectory();
   if (here.empty())
     throw std::runtime_error("Programmverzeichnis unbekannt, PDF-Modul nicht gefunden");
@@ -80,8 +76,8 @@ PdfModuleEntry loadPdfModule() {
     struct stat info {};
     if (stat(candidate.c_str(), &info) != 0)
       continue;
-    void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
+    void* loaded = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (loaded == nullptr) {
       // The loader names the module's path first; the row has room only for the reason (a
       // library the module needs, a file that is no module).
       const char* said = dlerror();
@@ -90,12 +86,13 @@ PdfModuleEntry loadPdfModule() {
         why.erase(0, candidate.size() + 2);
       throw std::runtime_error("PDF-Modul unbrauchbar: " + why);
     }
-    entry = reinterpret_cast<PdfModuleEntry>(dlsym(module, PDF_MODULE_ENTRY));
-    if (entry == nullptr) {
-      dlclose(module);
+    if (dlsym(loaded, PDF_MODULE_ENTRY) == nullptr ||
+        dlsym(loaded, PAPER_MODULE_ENTRY) == nullptr) {
+      dlclose(loaded);
       throw std::runtime_error(std::string("PDF-Modul unbrauchbar: ") + candidate);
     }
-    return entry;
+    module = loaded;
+    return module;
   }
   throw std::runtime_error(std::string("PDF-Modul fehlt (") + PDF_MODULE_FILE + ")");
 }
@@ -110,37 +107,17 @@ PaperSize paperSizeForLocale(std::string_view localeName) {
              : PaperSize::A4;
 }
 
-namespace {
-
-// The paper the system is set up for, Debian's way (PAPERSIZE, then /etc/papersize), through
-// libpaper; nothing when none is set or the name is unknown. Sizes other than the two the
-// statement is laid out for take the one nearer in width.
-std::optional<PaperSize> configuredPaperSize() {
-  paperinit();
-  auto* name = systempapername();
-  std::optional<PaperSize> paper;
-  if (name != nullptr && *name != '\0') {
-    if (const auto* info = paperinfo(name); info != nullptr) {
-      // The statement's table runs across the page, so the width decides.
-      const double width = paperpswidth(info);
-      paper = std::abs(width - pointsOf(PaperSize::Letter).width) <
-                      std::abs(width - pointsOf(PaperSize::A4).width)
-                  ? PaperSize::Letter
-                  : PaperSize::A4;
-    }
-  }
-  // The classic library hands out a copy to be freed, the newer one its own text.
-  if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(name)>>)
-    std::free(name);
-  paperdone();
-  return paper;
-}
-
-}  // namespace
-
 PaperSize paperSizeFromEnvironment() {
-  if (const auto configured = configuredPaperSize())
-    return *configured;
+  // The system's paper setting is read through libpaper, which the module carries; without the
+  // module there is no PDF to lay out anyway, and the locale decides.
+  try {
+    const auto configured =
+        reinterpret_cast<PaperModuleEntry>(dlsym(pdfModule(), PAPER_MODULE_ENTRY));
+    PaperSize paper = PaperSize::A4;
+    if (configured(paper))
+      return paper;
+  } catch (const std::runtime_error&) {
+  }
   for (const char* variable : {"LC_ALL", "LC_PAPER", "LANG"}) {
     const char* value = std::getenv(variable);
     if (value == nullptr || *value == '\0')
@@ -156,7 +133,7 @@ PaperSize paperSizeFromEnvironment() {
 }
 
 std::string renderPdf(const std::vector<escp::PrintedLine>& lines, PaperSize paper) {
-  const PdfModuleEntry render = loadPdfModule();
+  const auto render = reinterpret_cast<PdfModuleEntry>(dlsym(pdfModule(), PDF_MODULE_ENTRY));
   std::string pdf;
   std::string error;
   if (!render(lines, paper, pdf, error))
