@@ -54,6 +54,10 @@ void addFormatOption(CLI::App& command, std::string& format) {
 }  // namespace
 
 int runCommandLine(int argc, const char* const* argv, const ScreenProgram& screenProgram) {
+  // Most starts name nothing and go straight to the screen; building the parser with its help
+  // texts would cost each of them a good part of the time to the first screen.
+  if (argc <= 1)
+    return screenProgram(std::nullopt);
   CLI::App app(DESCRIPTION, "depot");
   app.footer(ENVIRONMENT);
   app.set_version_flag("--version", "depot " DEPOT_VERSION, "Print the version and exit");
