@@ -164,15 +164,6 @@ bool shownAsItIs(std::string_view realName) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; });
 }
 
-std::string parentOf(const std::string& posixPath) {
-  const auto slash = posixPath.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return posixPath.substr(0, slash);
-}
-
 std::string baseOf(const std::string& posixPath) {
   const auto slash = posixPath.find_last_of('/');
   return slash == std::string::npos ? posixPath : posixPath.substr(slash + 1);

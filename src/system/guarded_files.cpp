@@ -31,15 +31,6 @@ class FileErrorCategory : public std::error_category {
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-std::string parentOf(const std::string& posixPath) {
-  const auto slash = posixPath.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return posixPath.substr(0, slash);
-}
-
 FileStamp stampFrom(const struct stat& info) {
   FileStamp stamp;
   stamp.exists = true;
@@ -55,6 +46,15 @@ FileStamp stampFrom(const struct stat& info) {
 constexpr int MAX_LINKS = 40;
 
 }  // namespace
+
+std::string parentOf(const std::string& posixPath) {
+  const auto slash = posixPath.find_last_of('/');
+  if (slash == std::string::npos)
+    return ".";
+  if (slash == 0)
+    return "/";
+  return posixPath.substr(0, slash);
+}
 
 const std::error_category& fileErrorCategory() {
   static const FileErrorCategory category;
