@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -79,14 +80,9 @@ std::optional<Portfolio> loadNamed(std::string_view argument) {
 // nothing is created.
 std::vector<Position> salesOf(const Portfolio& portfolio) {
   std::vector<Position> sales;
-  std::optional<RecordFile> file;
-  try {
-    file.emplace(companionPath(portfolio.fileName, "tkt"), RecordAccess::READ_ONLY);
-  } catch (const std::system_error& failure) {
-    if (failure.code() != std::errc::no_such_file_or_directory)
-      throw;
+  const std::unique_ptr<RecordFile> file = openSalesToRead(portfolio);
+  if (!file)
     return sales;
-  }
   for (std::uint64_t k = 1; k <= file->recordCount(); ++k)
     sales.push_back(decodePosition(file->read(k)));
   return sales;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "console/number_format.h"
 #include "portfolio/file_problems.h"
@@ -29,6 +30,17 @@ void appendSale(Portfolio& portfolio, const Position& record) {
     portfolio.fileName = defaultPortfolioPath();
   RecordFile transactions(companionPath(portfolio.fileName, "tkt"));
   transactions.append(encodePosition(record));
+}
+
+std::unique_ptr<RecordFile> openSalesToRead(const Portfolio& portfolio) {
+  try {
+    return std::make_unique<RecordFile>(companionPath(portfolio.fileName, "tkt"),
+                                        RecordAccess::READ_ONLY);
+  } catch (const std::system_error& failure) {
+    if (failure.code() != std::errc::no_such_file_or_directory)
+      throw;
+    return nullptr;
+  }
 }
 
 bool clashesWithCompanion(std::string_view path) {

@@ -2,6 +2,7 @@
 // The three files of a portfolio (holdings "dpt", transactions "tkt", balances "mem").
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,9 @@ using RecordFile = RecordFileOf<POSITION_SIZE>;
 // Appends one record to the transactions file of the portfolio (fileName becomes the default
 // path first when it is empty). Throws when the file cannot be written.
 void appendSale(Portfolio& portfolio, const Position& record);
+// The transactions file of the portfolio opened only for reading, or nullptr when there is none
+// yet: a missing file is no sale, and nothing is created. Throws when it cannot be read.
+std::unique_ptr<RecordFile> openSalesToRead(const Portfolio& portfolio);
 
 // path with its last three characters replaced by ending ("tkt", "mem").
 std::string companionPath(std::string_view path, std::string_view ending);

@@ -1,5 +1,5 @@
 #include <array>
-#include <optional>
+#include <memory>
 #include <system_error>
 
 #include "console/number_format.h"
@@ -59,13 +59,7 @@ void showTransactions(Session& session) {
   // Only read: a missing file is an empty list and nothing is created, and a file that cannot
   // be read is a message, not the end of the program.
   try {
-    std::optional<RecordFile> sales;
-    try {
-      sales.emplace(companionPath(portfolio.fileName, "tkt"), RecordAccess::READ_ONLY);
-    } catch (const std::system_error& failure) {
-      if (failure.code() != std::errc::no_such_file_or_directory)
-        throw;
-    }
+    const std::unique_ptr<RecordFile> sales = openSalesToRead(portfolio);
     const std::uint64_t count = sales ? sales->recordCount() : 0;
     showTablePages(console, count, 7, DATA_CELLS, [&](int row, std::uint64_t k) {
       portfolio.saleRecord = decodePosition(sales->read(k));
