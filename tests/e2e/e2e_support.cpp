@@ -93,4 +93,14 @@ void buyFromMenu(PtyTerminal& term, std::initializer_list<std::string_view> fiel
   ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 }
 
+void endWithoutSaving(PtyTerminal& term) {
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+  term.send("e");
+  ASSERT_TRUE(term.waitForText("Programm trotzdem beenden ? (J/N)")) << term.screenText();
+  typeField(term, "j");
+  const auto status = term.waitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0}));
+}
+
 }  // namespace depot::e2e

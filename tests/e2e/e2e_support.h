@@ -1,7 +1,7 @@
 #pragma once
 // What the end-to-end tests share: a directory for the program to work in, whole files read and
 // written, holding records for fixtures, today's date, the way from the start to the main menu,
-// and purchases.
+// purchases, and the end without saving.
 
 #include <cstdint>
 #include <filesystem>
@@ -62,5 +62,9 @@ void enterPurchase(PtyTerminal& term, std::initializer_list<std::string_view> fi
 
 // From the main menu, one purchase of the six fields, and back to the main menu.
 void buyFromMenu(PtyTerminal& term, std::initializer_list<std::string_view> fields);
+
+// From the main menu with unsaved changes, "Datei", "Ende", confirmed: the program ends with
+// status 0.
+void endWithoutSaving(PtyTerminal& term);
 
 }  // namespace depot::e2e

@@ -96,13 +96,7 @@ TEST(Selling, BuySellPartThenTheRestLeavesTwoTransactions) {
   term.send('x');
 
   // "Ende" asks because of the unsaved changes.
-  ASSERT_TRUE(term.waitForText(MENU_STATUS));
-  term.send('e');
-  ASSERT_TRUE(term.waitForText("Programm trotzdem beenden ? (J/N)"));
-  typeField(term, "j");
-  const auto status = term.waitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0}));
+  endWithoutSaving(term);
   EXPECT_EQ(readFile(dir.file("Depot.tkt")), bytes);
   EXPECT_FALSE(fs::exists(dir.file("Depot.dpt")));
 }

@@ -17,16 +17,6 @@ Position firstRecord(const std::string& bytes) {
   return decodePosition(std::span<const std::uint8_t, POSITION_SIZE>(data, POSITION_SIZE));
 }
 
-void endWithoutSaving(PtyTerminal& term) {
-  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
-  term.send("e");
-  ASSERT_TRUE(term.waitForText("Programm trotzdem beenden ? (J/N)")) << term.screenText();
-  typeField(term, "j");
-  const auto status = term.waitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0}));
-}
-
 TEST(TypedNumbers, ACommaIsTheDecimalPointInAmountsOnlyAndTheSavedHoldingShowsIt) {
   TempDir dir;
   PtyTerminal term({.workingDirectory = dir.path()});
