@@ -15,6 +15,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// PATH with dir searched first, so that its lp and lpstat stand in for the real ones.
+std::string pathWithFirst(const fs::path& dir) {
+  const char* path = std::getenv("PATH");
+  return dir.string() + ":" + (path ? path : "/usr/bin:/bin");
+}
+
+// From the start, one purchase, then "Depot", "Drucken".
+void printStatementOfOnePurchase(PtyTerminal& term) {
+  startAtMenu(term);
+  buyFromMenu(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
+  term.send(keys::RIGHT);
+  term.send(keys::RIGHT);
+  term.send("d");
+}
+
 TEST(StatementPdfEndToEnd, DruckenWithoutPrinterSettingSavesAPdf) {
   TempDir dir;
   // An lp and lpstat of a running print server without a default printer, first in PATH, so
@@ -25,20 +40,13 @@ TEST(StatementPdfEndToEnd, DruckenWithoutPrinterSettingSavesAPdf) {
   writeFile(bin / "lpstat", "#!/bin/sh\necho 'scheduler is running'\n");
   fs::permissions(bin / "lp", fs::perms::owner_all);
   fs::permissions(bin / "lpstat", fs::perms::owner_all);
-  const char* path = std::getenv("PATH");
   const fs::path work = dir.file("work");
   fs::create_directories(work);
 
-  PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt},
-                            {"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}},
+  PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt}, {"PATH", pathWithFirst(bin)}},
                     .workingDirectory = work.string()});
-  startAtMenu(term);
-  buyFromMenu(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
-
+  printStatementOfOnePurchase(term);
   const std::string name = localDate("Depotauszug-%Y-%m-%d.pdf");
-  term.send(keys::RIGHT);
-  term.send(keys::RIGHT);
-  term.send("d");
   ASSERT_TRUE(term.waitForText("Depotauszug gespeichert: " + name)) << term.rowText(23);
   const std::string bytes = readFile(work / name);
   EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
@@ -61,24 +69,14 @@ TEST(StatementPdfEndToEnd, MissingPdfModuleGivesARedMessageAndTheProgramCarriesO
   PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt}},
                     .workingDirectory = work.string(),
                     .binary = program.string()});
-  startAtMenu(term);
-  buyFromMenu(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
-  term.send(keys::RIGHT);
-  term.send(keys::RIGHT);
-  term.send("d");
+  printStatementOfOnePurchase(term);
   ASSERT_TRUE(term.waitForText("PDF-Modul fehlt (pdf-renderer.so)")) << term.rowText(23);
   EXPECT_NE(term.rowText(23).find("Depotauszug lässt sich nicht erzeugen"), std::string::npos);
   EXPECT_EQ(term.cell(23, 3).fg, 1);  // red, as the terminal numbers its colours
   EXPECT_TRUE(fs::is_empty(work));
 
   term.send(" ");
-  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
-  term.send("e");
-  ASSERT_TRUE(term.waitForText("Programm trotzdem beenden ? (J/N)")) << term.screenText();
-  typeField(term, "j");
-  const auto status = term.waitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0}));
+  endWithoutSaving(term);
 }
 
 // A file of that name that is no module: the row names the loader's reason, not the long path.
@@ -93,11 +91,7 @@ TEST(StatementPdfEndToEnd, AFileThatIsNoModuleIsReportedWithTheReason) {
   PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt}},
                     .workingDirectory = work.string(),
                     .binary = program.string()});
-  startAtMenu(term);
-  buyFromMenu(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
-  term.send(keys::RIGHT);
-  term.send(keys::RIGHT);
-  term.send("d");
+  printStatementOfOnePurchase(term);
   ASSERT_TRUE(term.waitForText("PDF-Modul unbrauchbar: ")) << term.rowText(23);
   const std::string row = term.rowText(23);
   const std::string reason = row.substr(row.find("unbrauchbar: ") + 13);
@@ -121,19 +115,13 @@ TEST(StatementPdfEndToEnd, AnInstalledCopyFindsItsModuleRelativeToItself) {
   fs::create_directories(tools);
   writeFile(tools / "lpstat", "#!/bin/sh\necho 'no system default destination'\n");
   fs::permissions(tools / "lpstat", fs::perms::owner_all);
-  const char* path = std::getenv("PATH");
   const fs::path work = dir.file("work");
   fs::create_directories(work);
 
-  PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt},
-                            {"PATH", tools.string() + ":" + (path ? path : "/usr/bin:/bin")}},
+  PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt}, {"PATH", pathWithFirst(tools)}},
                     .workingDirectory = work.string(),
                     .binary = program.string()});
-  startAtMenu(term);
-  buyFromMenu(term, {"Siemens", "10", "500", "25", "01.02.93", "600"});
-  term.send(keys::RIGHT);
-  term.send(keys::RIGHT);
-  term.send("d");
+  printStatementOfOnePurchase(term);
   const std::string name = localDate("Depotauszug-%Y-%m-%d.pdf");
   ASSERT_TRUE(term.waitForText("Depotauszug gespeichert: " + name)) << term.rowText(23);
   EXPECT_EQ(readFile(work / name).substr(0, 5), "%PDF-");
