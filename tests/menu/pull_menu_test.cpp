@@ -12,6 +12,7 @@
 namespace depot {
 namespace {
 
+using testing::fillWithDistinctCells;
 using testing::RecordingBackend;
 
 struct PullMenuTest : ::testing::Test {
@@ -22,13 +23,7 @@ struct PullMenuTest : ::testing::Test {
 
   PullMenuTest() {
     console.initConsole();
-    // Every cell different from its neighbours in character and attribute.
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
-      for (int col = 1; col <= SCREEN_COLS; ++col) {
-        console.printAt(col, row, std::string(1, static_cast<char>('a' + (row + col) % 26)),
-                        (row * 7 + col) % 128);
-      }
-    }
+    fillWithDistinctCells(console);
     before = console.cells();
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Screens as the program showed them: a memory console that keeps the screen of the last wait
 // for a key, so a test can look at an open menu or dialog after its script has run out, one that
-// keeps every screen, and the reading of such a snapshot.
+// keeps every screen, the reading of such a snapshot, and a screen to draw over.
 
 #include <string>
 #include <vector>
@@ -24,6 +24,17 @@ inline std::string textOf(const ScreenCells& cells, int row, int col = 1,
     out += static_cast<char>(cellOf(cells, row, c).ch);
   }
   return out;
+}
+
+// Fills the screen so that every cell differs from its neighbours in character and attribute:
+// whatever a window fails to give back afterwards shows.
+inline void fillWithDistinctCells(Console& console) {
+  for (int row = 1; row <= SCREEN_ROWS; ++row) {
+    for (int col = 1; col <= SCREEN_COLS; ++col) {
+      console.printAt(col, row, std::string(1, static_cast<char>('a' + (row + col) % 26)),
+                      (row * 7 + col) % 128);
+    }
+  }
 }
 
 struct RecordingBackend : MemoryBackend {

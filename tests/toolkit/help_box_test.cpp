@@ -10,6 +10,7 @@
 namespace depot {
 namespace {
 
+using testing::fillWithDistinctCells;
 using testing::RecordingBackend;
 
 struct HelpBoxTest : ::testing::Test {
@@ -19,13 +20,7 @@ struct HelpBoxTest : ::testing::Test {
 
   HelpBoxTest() {
     console.initConsole();
-    // Every cell different from its neighbours in character and attribute.
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
-      for (int col = 1; col <= SCREEN_COLS; ++col) {
-        console.printAt(col, row, std::string(1, static_cast<char>('a' + (row + col) % 26)),
-                        (row * 7 + col) % 128);
-      }
-    }
+    fillWithDistinctCells(console);
     before = console.cells();
     console.locate(5, 10);
     console.showCursor(true);
