@@ -26,6 +26,7 @@
 #include "portfolio/portfolio_files.h"
 #include "reports/reports.h"
 #include "strings/cp437.h"
+#include "support/error_of.h"
 #include "support/other_user.h"
 #include "support/temp_directory.h"
 #include "support/test_session.h"
@@ -34,6 +35,7 @@
 namespace depot {
 namespace {
 
+using testing::errorOf;
 using testing::fixtureRecords;
 using testing::makeHolding;
 using testing::otherUser;
@@ -65,14 +67,6 @@ Portfolio portfolioWith(int holdings) {
   return portfolio;
 }
 
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::system_error& e) {
-    return e.code().value();
-  }
-  return 0;
-}
 constexpr int FOREIGN_LINK = static_cast<int>(FileError::foreignSymlink);
 
 // The tree opened up for the other user, with "shared" made like /tmp: root's, mode 1777.

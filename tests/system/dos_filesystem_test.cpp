@@ -8,11 +8,13 @@
 #include <system_error>
 
 #include "portfolio/portfolio_files.h"
+#include "support/error_of.h"
 #include "support/temp_directory.h"
 
 namespace depot {
 namespace {
 
+using testing::errorOf;
 using testing::TempDirectory;
 
 std::vector<std::string> names(const std::vector<DirectoryEntry>& entries) {
@@ -22,15 +24,6 @@ std::vector<std::string> names(const std::vector<DirectoryEntry>& entries) {
   }
   std::sort(out.begin(), out.end());
   return out;
-}
-
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::system_error& e) {
-    return e.code().value();
-  }
-  return 0;
 }
 
 TEST(DosFilesystem, ResolvesEachComponentToWhatExistsWithoutRegardToCase) {
