@@ -34,9 +34,7 @@ void savePortfolio(Session& session) {
   Console& console = session.console;
   Portfolio& portfolio = session.portfolio;
   console.clearScreen();
-  drawTitleBox(console, "Datei speichern", 58);
-  drawStatusBox(console, "Eingabe Dateiname, Speichern mit <RET>");
-  drawWorkBox(console);
+  drawDialogScreen(console, "Datei speichern", 58, "Eingabe Dateiname, Speichern mit <RET>");
 
   // A save that fails leaves even the name as it was; Esc keeps the proposed default.
   const std::string previousName = portfolio.fileName;
