@@ -57,6 +57,11 @@ std::string localDate(const char* format) {
   return text;
 }
 
+bool sameCell(const ScreenCell& a, const ScreenCell& b) {
+  return a.text == b.text && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold &&
+         a.blink == b.blink && a.reverse == b.reverse && a.underline == b.underline;
+}
+
 void startAtMenu(PtyTerminal& term) {
   ASSERT_TRUE(term.waitForText(" V 2.1 ")) << term.screenText();
   term.send(" ");

@@ -1,7 +1,7 @@
 #pragma once
 // What the end-to-end tests share: a directory for the program to work in, whole files read and
-// written, holding records for fixtures, today's date, the way from the start to the main menu,
-// purchases, and the end without saving.
+// written, holding records for fixtures, today's date, cells compared, the way from the start to
+// the main menu, purchases, a load, and the two ways to end.
 
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +46,9 @@ std::string holdingRecord(std::string_view name, int quantity, float price,
 // Today by the local clock, as strftime writes it with `format`: what the program takes for
 // today.
 std::string localDate(const char* format);
+
+// Whether two cells show the same: character, colours and attributes.
+bool sameCell(const ScreenCell& a, const ScreenCell& b);
 
 // Past the two title screens to the main menu.
 void startAtMenu(PtyTerminal& term);

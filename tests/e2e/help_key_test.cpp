@@ -32,11 +32,6 @@ Snapshot take(const PtyTerminal& term) {
   return shot;
 }
 
-bool sameCell(const ScreenCell& a, const ScreenCell& b) {
-  return a.text == b.text && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold &&
-         a.blink == b.blink && a.reverse == b.reverse && a.underline == b.underline;
-}
-
 // Every cell and the cursor as before; the cells that differ are named as row,col.
 void expectSameScreen(const Snapshot& before, const Snapshot& after, int cols) {
   std::ostringstream differing;

@@ -48,11 +48,6 @@ Shot shoot(const PtyTerminal& term, int top = 0, int left = 0) {
   return shot;
 }
 
-bool sameCell(const ScreenCell& a, const ScreenCell& b) {
-  return a.text == b.text && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold &&
-         a.blink == b.blink && a.reverse == b.reverse && a.underline == b.underline;
-}
-
 // Empty when the two are the same; else the first few differences.
 std::string differences(const Shot& was, const Shot& now) {
   std::ostringstream out;
