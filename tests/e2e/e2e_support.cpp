@@ -98,6 +98,14 @@ void buyFromMenu(PtyTerminal& term, std::initializer_list<std::string_view> fiel
   ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 }
 
+void loadTheOneFile(PtyTerminal& term, std::string_view listed) {
+  term.send("l");
+  ASSERT_TRUE(term.waitForText(listed)) << term.screenText();
+  term.send(keys::DOWN);
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+}
+
 void endWithoutSaving(PtyTerminal& term) {
   ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
   term.send("e");

@@ -66,6 +66,10 @@ void enterPurchase(PtyTerminal& term, std::initializer_list<std::string_view> fi
 // From the main menu, one purchase of the six fields, and back to the main menu.
 void buyFromMenu(PtyTerminal& term, std::initializer_list<std::string_view> fields);
 
+// From the main menu, "Datei", "Laden", the entry below ".." (the one portfolio of the
+// directory, listed as `listed`), and back at the main menu with it loaded.
+void loadTheOneFile(PtyTerminal& term, std::string_view listed);
+
 // From the main menu with unsaved changes, "Datei", "Ende", confirmed: the program ends with
 // status 0.
 void endWithoutSaving(PtyTerminal& term);

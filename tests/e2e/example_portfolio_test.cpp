@@ -19,11 +19,7 @@ TEST(ExamplePortfolioEndToEnd, LoadsAndRevaluesAsTheFirstStepsSay) {
 
   PtyTerminal term({.workingDirectory = dir.path()});
   startAtMenu(term);
-  term.send("l");
-  ASSERT_TRUE(term.waitForText("beispiel.dpt")) << term.screenText();
-  term.send(keys::DOWN);
-  term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+  loadTheOneFile(term, "beispiel.dpt");
 
   term.send(keys::RIGHT);
   term.send(keys::RIGHT);

@@ -186,11 +186,7 @@ void writeFixture(const TempDir& dir) {
 // Loads the fixture and books a purchase, so that there are unsaved changes at stake.
 void loadAndBuy(PtyTerminal& term) {
   startAtMenu(term);
-  term.send("l");
-  ASSERT_TRUE(term.waitForText("depot.dpt")) << term.screenText();
-  term.send(keys::DOWN);
-  term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+  loadTheOneFile(term, "depot.dpt");
   buyFromMenu(term, {"Hoechst", "4", "250", "10", "03.03.93", "300"});
 }
 
