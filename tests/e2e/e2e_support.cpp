@@ -106,6 +106,13 @@ void loadTheOneFile(PtyTerminal& term, std::string_view listed) {
   ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 }
 
+void endProgram(PtyTerminal& term) {
+  term.send("e");
+  const auto status = term.waitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0}));
+}
+
 void endWithoutSaving(PtyTerminal& term) {
   ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
   term.send("e");

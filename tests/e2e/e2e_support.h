@@ -70,6 +70,10 @@ void buyFromMenu(PtyTerminal& term, std::initializer_list<std::string_view> fiel
 // directory, listed as `listed`), and back at the main menu with it loaded.
 void loadTheOneFile(PtyTerminal& term, std::string_view listed);
 
+// From the main menu with nothing unsaved, "Datei", "Ende": the program ends at once with
+// status 0.
+void endProgram(PtyTerminal& term);
+
 // From the main menu with unsaved changes, "Datei", "Ende", confirmed: the program ends with
 // status 0.
 void endWithoutSaving(PtyTerminal& term);

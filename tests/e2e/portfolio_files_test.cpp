@@ -40,13 +40,6 @@ void expectValuationShows(PtyTerminal& term, std::initializer_list<std::string_v
   ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 }
 
-void endProgram(PtyTerminal& term) {
-  term.send("e");
-  const auto status = term.waitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0}));
-}
-
 TEST(PortfolioFilesEndToEnd, LoadSaveUnderANewNameAndLoadAgainInANewRun) {
   TempDir dir;
   // The reserved bytes are not interpreted, but kept.

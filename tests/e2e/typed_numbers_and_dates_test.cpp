@@ -49,10 +49,7 @@ TEST(TypedNumbers, ACommaIsTheDecimalPointInAmountsOnlyAndTheSavedHoldingShowsIt
   EXPECT_EQ(holding.buyPrice, 45.5f);
   EXPECT_EQ(holding.buyExpenses, 2.5f);
   EXPECT_EQ(holding.targetPrice, 60.0f);
-  term.send("e");
-  const auto status = term.waitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0}));
+  endProgram(term);  // saved: no question
 }
 
 TEST(TypedDates, ASaleInTheNextCenturyCountsTheMonthsHeld) {
