@@ -21,6 +21,18 @@ std::string pathWithFirst(const fs::path& dir) {
   return dir.string() + ":" + (path ? path : "/usr/bin:/bin");
 }
 
+// The program copied alone into dir, started in dir's "work" without DEPOT_PRINTER: no PDF
+// module lies beside it unless the test puts one there.
+StartOptions loneCopyIn(const TempDir& dir) {
+  const fs::path program = dir.file("depot");
+  fs::copy_file(depotBinary(), program);
+  const fs::path work = dir.file("work");
+  fs::create_directories(work);
+  return {.env = {{"DEPOT_PRINTER", std::nullopt}},
+          .workingDirectory = work.string(),
+          .binary = program.string()};
+}
+
 // From the start, one purchase, then "Depot", "Drucken".
 void printStatementOfOnePurchase(PtyTerminal& term) {
   startAtMenu(term);
@@ -61,19 +73,12 @@ TEST(StatementPdfEndToEnd, DruckenWithoutPrinterSettingSavesAPdf) {
 // there, which is all the user is told; the purchase is still in memory, and nothing ends.
 TEST(StatementPdfEndToEnd, MissingPdfModuleGivesARedMessageAndTheProgramCarriesOn) {
   TempDir dir;
-  const fs::path program = dir.file("depot");
-  fs::copy_file(depotBinary(), program);
-  const fs::path work = dir.file("work");
-  fs::create_directories(work);
-
-  PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt}},
-                    .workingDirectory = work.string(),
-                    .binary = program.string()});
+  PtyTerminal term(loneCopyIn(dir));
   printStatementOfOnePurchase(term);
   ASSERT_TRUE(term.waitForText("PDF-Modul fehlt (pdf-renderer.so)")) << term.rowText(23);
   EXPECT_NE(term.rowText(23).find("Depotauszug lässt sich nicht erzeugen"), std::string::npos);
   EXPECT_EQ(term.cell(23, 3).fg, 1);  // red, as the terminal numbers its colours
-  EXPECT_TRUE(fs::is_empty(work));
+  EXPECT_TRUE(fs::is_empty(dir.file("work")));
 
   term.send(" ");
   endWithoutSaving(term);
@@ -82,15 +87,8 @@ TEST(StatementPdfEndToEnd, MissingPdfModuleGivesARedMessageAndTheProgramCarriesO
 // A file of that name that is no module: the row names the loader's reason, not the long path.
 TEST(StatementPdfEndToEnd, AFileThatIsNoModuleIsReportedWithTheReason) {
   TempDir dir;
-  const fs::path program = dir.file("depot");
-  fs::copy_file(depotBinary(), program);
   writeFile(dir.file("pdf-renderer.so"), "not a shared object\n");
-  const fs::path work = dir.file("work");
-  fs::create_directories(work);
-
-  PtyTerminal term({.env = {{"DEPOT_PRINTER", std::nullopt}},
-                    .workingDirectory = work.string(),
-                    .binary = program.string()});
+  PtyTerminal term(loneCopyIn(dir));
   printStatementOfOnePurchase(term);
   ASSERT_TRUE(term.waitForText("PDF-Modul unbrauchbar: ")) << term.rowText(23);
   const std::string row = term.rowText(23);
