@@ -131,8 +131,8 @@ std::string balancesFor(std::string_view holdingsPath, const std::string& holdin
 PairPaths pairFor(std::string_view holdingsPath) {
   PairPaths paths;
   const std::string holdingsOnDisk = resolvePath(holdingsPath);
-  paths.holdings = linkTarget(holdingsOnDisk);
-  paths.balances = linkTarget(balancesFor(holdingsPath, holdingsOnDisk));
+  paths.holdings = trustedTarget(holdingsOnDisk);
+  paths.balances = trustedTarget(balancesFor(holdingsPath, holdingsOnDisk));
   paths.holdingsTemp = temporaryPathFor(paths.holdings, "save");
   paths.balancesTemp = temporaryPathFor(paths.balances, "save");
   return paths;

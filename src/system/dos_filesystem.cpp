@@ -169,12 +169,6 @@ std::string baseOf(const std::string& posixPath) {
   return slash == std::string::npos ? posixPath : posixPath.substr(slash + 1);
 }
 
-// A symbolic link keeps pointing at the file it names: the replacement goes to its target,
-// unless the link is one that may not be followed (trustedTarget).
-std::string followLinkOf(const std::string& posixPath) {
-  return trustedTarget(posixPath);
-}
-
 void writeAll(int fd, std::string_view content, const std::string& path) {
   while (!content.empty()) {
     const ssize_t written = ::write(fd, content.data(), content.size());
@@ -565,12 +559,10 @@ void syncDirectoryOf(const std::string& posixPath) {
   handle.close(dir);
 }
 
+// A symbolic link keeps pointing at the file it names: the replacement goes to its target,
+// unless the link is one that may not be followed.
 std::string replacementTarget(std::string_view dosPath) {
-  return followLinkOf(resolvePath(dosPath));
-}
-
-std::string linkTarget(const std::string& posixPath) {
-  return followLinkOf(posixPath);
+  return trustedTarget(resolvePath(dosPath));
 }
 
 std::string temporaryPathFor(const std::string& posixTarget, std::string_view tag) {
