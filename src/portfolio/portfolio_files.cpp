@@ -21,8 +21,7 @@ std::string companionPath(std::string_view path, std::string_view ending) {
 }
 
 std::string defaultPortfolioPath() {
-  const std::string directory = currentDirectory();
-  return currentDrive() + ":\\" + directory + (directory.empty() ? "" : "\\") + "Depot.dpt";
+  return dosPathForArgument("Depot.dpt");
 }
 
 void appendSale(Portfolio& portfolio, const Position& record) {
