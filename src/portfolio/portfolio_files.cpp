@@ -281,7 +281,9 @@ PairStamp writePortfolioFiles(const Portfolio& portfolio, std::string_view holdi
         writeFileDurably(paths.balancesTemp, balancesLine(portfolio, date), paths.balances);
     balancesWritten = true;
     syncDirectoryOf(paths.holdingsTemp);
-    syncDirectoryOf(paths.balancesTemp);
+    // The pair shares a directory unless a link leads the balances file elsewhere.
+    if (parentOf(paths.balancesTemp) != parentOf(paths.holdingsTemp))
+      syncDirectoryOf(paths.balancesTemp);
     renameFile(paths.holdingsTemp, paths.holdings);  // the commit point
   } catch (...) {
     // Only what this save created goes: a name another user holds stays theirs.
