@@ -1,7 +1,6 @@
 #include "portfolio/portfolio_files.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -197,18 +196,6 @@ bool tooManyHoldings(std::uint64_t bytes) {
   return bytes / POSITION_SIZE > static_cast<std::uint64_t>(MAX_HOLDINGS);
 }
 
-class OpenFile {
- public:
-  OpenFile(const std::string& path, int flags) : fd_(openRegularFile(path, flags)) {}
-  ~OpenFile() { ::close(fd_); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 void finishInterruptedSave(std::string_view holdingsPath) {
@@ -221,7 +208,7 @@ void loadPortfolioFiles(Portfolio& portfolio, std::string_view holdingsPath) {
   PairStamp stamp{placeOf(paths.holdings), {}, {}};
   std::string holdings;
   {
-    const OpenFile file(paths.holdings, O_RDONLY);
+    const FileDescriptor file(openRegularFile(paths.holdings, O_RDONLY));
     stamp.holdings = stampOfDescriptor(file.get());
     // Measured before reading, so that a huge file chosen by mistake is never read into
     // memory, and again after it, as the file may have grown in between.
@@ -233,7 +220,7 @@ void loadPortfolioFiles(Portfolio& portfolio, std::string_view holdingsPath) {
   }
   Balances balances;
   try {
-    const OpenFile file(paths.balances, O_RDONLY);
+    const FileDescriptor file(openRegularFile(paths.balances, O_RDONLY));
     stamp.balances = stampOfDescriptor(file.get());
     balances = parseBalancesLine(readAtMost(file.get(), BALANCES_READ_LIMIT, paths.balances));
   } catch (const std::system_error& failure) {

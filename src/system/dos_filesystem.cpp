@@ -181,28 +181,6 @@ void writeAll(int fd, std::string_view content, const std::string& path) {
   }
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closing can report a late write error; it must not pass unnoticed.
-  void close(const std::string& path) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-      failErrno("cannot close " + path);
-  }
-
- private:
-  int fd_;
-};
-
 // resolvePath, with the last component taken for a directory when lastIsDirectory.
 std::string resolveDosPath(std::string_view dosPath, bool lastIsDirectory);
 

@@ -47,6 +47,18 @@ constexpr int MAX_LINKS = 40;
 
 }  // namespace
 
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0)
+    ::close(fd_);
+}
+
+void FileDescriptor::close(const std::string& path) {
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0)
+    failErrno("cannot close " + path);
+}
+
 std::string parentOf(const std::string& posixPath) {
   const auto slash = posixPath.find_last_of('/');
   if (slash == std::string::npos)
