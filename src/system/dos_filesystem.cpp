@@ -300,14 +300,15 @@ void visitFiles(std::string_view mask, int attribute,
   const std::string namePattern = split == std::string::npos ? full : full.substr(split + 1);
   const std::string posixDir = dirPart.empty() ? "." : resolvePath(dirPart);
 
-  struct stat here {};
-  if (stat(posixDir.c_str(), &here) != 0) {
+  DirHandle dir(opendir(posixDir.c_str()));
+  if (!dir) {
     if (errno == ENOENT || errno == ENOTDIR)
       return;
     failErrno("cannot list " + posixDir);
   }
-  if (!S_ISDIR(here.st_mode))
-    return;
+  struct stat here {};
+  if (fstat(dirfd(dir.get()), &here) != 0)
+    failErrno("cannot list " + posixDir);
   const bool withDirectories = (attribute & ATTR_DIRECTORY) != 0;
   const DosMask pattern(namePattern);
   // Outside the root a DOS directory holds "." and ".."; the chooser walks up through "..".
@@ -322,9 +323,6 @@ void visitFiles(std::string_view mask, int attribute,
       }
     }
   }
-  DirHandle dir(opendir(posixDir.c_str()));
-  if (!dir)
-    failErrno("cannot list " + posixDir);
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir.get());
