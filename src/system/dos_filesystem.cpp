@@ -164,11 +164,6 @@ bool shownAsItIs(std::string_view realName) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; });
 }
 
-std::string baseOf(const std::string& posixPath) {
-  const auto slash = posixPath.find_last_of('/');
-  return slash == std::string::npos ? posixPath : posixPath.substr(slash + 1);
-}
-
 void writeAll(int fd, std::string_view content, const std::string& path) {
   while (!content.empty()) {
     const ssize_t written = ::write(fd, content.data(), content.size());

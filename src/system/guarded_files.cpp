@@ -68,6 +68,11 @@ std::string parentOf(const std::string& posixPath) {
   return posixPath.substr(0, slash);
 }
 
+std::string baseOf(const std::string& posixPath) {
+  const auto slash = posixPath.find_last_of('/');
+  return slash == std::string::npos ? posixPath : posixPath.substr(slash + 1);
+}
+
 const std::error_category& fileErrorCategory() {
   static const FileErrorCategory category;
   return category;
@@ -97,8 +102,7 @@ std::string placeOf(const std::string& posixPath) {
     return posixPath;
   std::string place = directory;
   std::free(directory);
-  const auto slash = posixPath.find_last_of('/');
-  const std::string base = slash == std::string::npos ? posixPath : posixPath.substr(slash + 1);
+  const std::string base = baseOf(posixPath);
   return place == "/" ? "/" + base : place + "/" + base;
 }
 

@@ -59,6 +59,8 @@ FileStamp stampOfDescriptor(int fd);
 
 // The directory part of posixPath: "." for a bare name, "/" for a name in the root.
 std::string parentOf(const std::string& posixPath);
+// The last component of posixPath: all of it for a bare name.
+std::string baseOf(const std::string& posixPath);
 
 // One name for one place: the directory of posixPath made absolute with its links resolved,
 // then the last component as it is (posixPath itself when the directory cannot be resolved).
