@@ -1,7 +1,6 @@
 #include "portfolio/portfolio_files.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -21,8 +20,7 @@ std::string companionPath(std::string_view path, std::string_view ending) {
 }
 
 std::string defaultPortfolioPath() {
-  const std::string directory = currentDirectory();
-  return currentDrive() + ":\\" + directory + (directory.empty() ? "" : "\\") + "Depot.dpt";
+  return dosPathForArgument("Depot.dpt");
 }
 
 void appendSale(Portfolio& portfolio, const Position& record) {
@@ -131,8 +129,8 @@ std::string balancesFor(std::string_view holdingsPath, const std::string& holdin
 PairPaths pairFor(std::string_view holdingsPath) {
   PairPaths paths;
   const std::string holdingsOnDisk = resolvePath(holdingsPath);
-  paths.holdings = linkTarget(holdingsOnDisk);
-  paths.balances = linkTarget(balancesFor(holdingsPath, holdingsOnDisk));
+  paths.holdings = trustedTarget(holdingsOnDisk);
+  paths.balances = trustedTarget(balancesFor(holdingsPath, holdingsOnDisk));
   paths.holdingsTemp = temporaryPathFor(paths.holdings, "save");
   paths.balancesTemp = temporaryPathFor(paths.balances, "save");
   return paths;
@@ -198,18 +196,6 @@ bool tooManyHoldings(std::uint64_t bytes) {
   return bytes / POSITION_SIZE > static_cast<std::uint64_t>(MAX_HOLDINGS);
 }
 
-class OpenFile {
- public:
-  OpenFile(const std::string& path, int flags) : fd_(openRegularFile(path, flags)) {}
-  ~OpenFile() { ::close(fd_); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 void finishInterruptedSave(std::string_view holdingsPath) {
@@ -222,7 +208,7 @@ void loadPortfolioFiles(Portfolio& portfolio, std::string_view holdingsPath) {
   PairStamp stamp{placeOf(paths.holdings), {}, {}};
   std::string holdings;
   {
-    const OpenFile file(paths.holdings, O_RDONLY);
+    const FileDescriptor file(openRegularFile(paths.holdings, O_RDONLY));
     stamp.holdings = stampOfDescriptor(file.get());
     // Measured before reading, so that a huge file chosen by mistake is never read into
     // memory, and again after it, as the file may have grown in between.
@@ -234,7 +220,7 @@ void loadPortfolioFiles(Portfolio& portfolio, std::string_view holdingsPath) {
   }
   Balances balances;
   try {
-    const OpenFile file(paths.balances, O_RDONLY);
+    const FileDescriptor file(openRegularFile(paths.balances, O_RDONLY));
     stamp.balances = stampOfDescriptor(file.get());
     balances = parseBalancesLine(readAtMost(file.get(), BALANCES_READ_LIMIT, paths.balances));
   } catch (const std::system_error& failure) {
@@ -282,7 +268,9 @@ PairStamp writePortfolioFiles(const Portfolio& portfolio, std::string_view holdi
         writeFileDurably(paths.balancesTemp, balancesLine(portfolio, date), paths.balances);
     balancesWritten = true;
     syncDirectoryOf(paths.holdingsTemp);
-    syncDirectoryOf(paths.balancesTemp);
+    // The pair shares a directory unless a link leads the balances file elsewhere.
+    if (parentOf(paths.balancesTemp) != parentOf(paths.holdingsTemp))
+      syncDirectoryOf(paths.balancesTemp);
     renameFile(paths.holdingsTemp, paths.holdings);  // the commit point
   } catch (...) {
     // Only what this save created goes: a name another user holds stays theirs.

@@ -164,17 +164,6 @@ bool shownAsItIs(std::string_view realName) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; });
 }
 
-std::string baseOf(const std::string& posixPath) {
-  const auto slash = posixPath.find_last_of('/');
-  return slash == std::string::npos ? posixPath : posixPath.substr(slash + 1);
-}
-
-// A symbolic link keeps pointing at the file it names: the replacement goes to its target,
-// unless the link is one that may not be followed (trustedTarget).
-std::string followLinkOf(const std::string& posixPath) {
-  return trustedTarget(posixPath);
-}
-
 void writeAll(int fd, std::string_view content, const std::string& path) {
   while (!content.empty()) {
     const ssize_t written = ::write(fd, content.data(), content.size());
@@ -186,28 +175,6 @@ void writeAll(int fd, std::string_view content, const std::string& path) {
     content.remove_prefix(static_cast<std::size_t>(written));
   }
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closing can report a late write error; it must not pass unnoticed.
-  void close(const std::string& path) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-      failErrno("cannot close " + path);
-  }
-
- private:
-  int fd_;
-};
 
 // resolvePath, with the last component taken for a directory when lastIsDirectory.
 std::string resolveDosPath(std::string_view dosPath, bool lastIsDirectory);
@@ -328,14 +295,15 @@ void visitFiles(std::string_view mask, int attribute,
   const std::string namePattern = split == std::string::npos ? full : full.substr(split + 1);
   const std::string posixDir = dirPart.empty() ? "." : resolvePath(dirPart);
 
-  struct stat here {};
-  if (stat(posixDir.c_str(), &here) != 0) {
+  DirHandle dir(opendir(posixDir.c_str()));
+  if (!dir) {
     if (errno == ENOENT || errno == ENOTDIR)
       return;
     failErrno("cannot list " + posixDir);
   }
-  if (!S_ISDIR(here.st_mode))
-    return;
+  struct stat here {};
+  if (fstat(dirfd(dir.get()), &here) != 0)
+    failErrno("cannot list " + posixDir);
   const bool withDirectories = (attribute & ATTR_DIRECTORY) != 0;
   const DosMask pattern(namePattern);
   // Outside the root a DOS directory holds "." and ".."; the chooser walks up through "..".
@@ -350,9 +318,6 @@ void visitFiles(std::string_view mask, int attribute,
       }
     }
   }
-  DirHandle dir(opendir(posixDir.c_str()));
-  if (!dir)
-    failErrno("cannot list " + posixDir);
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir.get());
@@ -565,12 +530,10 @@ void syncDirectoryOf(const std::string& posixPath) {
   handle.close(dir);
 }
 
+// A symbolic link keeps pointing at the file it names: the replacement goes to its target,
+// unless the link is one that may not be followed.
 std::string replacementTarget(std::string_view dosPath) {
-  return followLinkOf(resolvePath(dosPath));
-}
-
-std::string linkTarget(const std::string& posixPath) {
-  return followLinkOf(posixPath);
+  return trustedTarget(resolvePath(dosPath));
 }
 
 std::string temporaryPathFor(const std::string& posixTarget, std::string_view tag) {

@@ -143,8 +143,6 @@ std::uint64_t fileLength(std::string_view dosPath);
 // The resolved POSIX path that a replacement of dosPath writes (a symbolic link's target, as
 // trustedTarget allows it).
 std::string replacementTarget(std::string_view dosPath);
-// The file a symbolic link points at (trustedTarget); any other path unchanged.
-std::string linkTarget(const std::string& posixPath);
 // A hidden name beside posixTarget (".name.tag"), the same one on every call.
 std::string temporaryPathFor(const std::string& posixTarget, std::string_view tag);
 // Creates posixPath exclusively (EEXIST when anything is at that name), writes content, gives

@@ -47,6 +47,18 @@ constexpr int MAX_LINKS = 40;
 
 }  // namespace
 
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0)
+    ::close(fd_);
+}
+
+void FileDescriptor::close(const std::string& path) {
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0)
+    failErrno("cannot close " + path);
+}
+
 std::string parentOf(const std::string& posixPath) {
   const auto slash = posixPath.find_last_of('/');
   if (slash == std::string::npos)
@@ -54,6 +66,11 @@ std::string parentOf(const std::string& posixPath) {
   if (slash == 0)
     return "/";
   return posixPath.substr(0, slash);
+}
+
+std::string baseOf(const std::string& posixPath) {
+  const auto slash = posixPath.find_last_of('/');
+  return slash == std::string::npos ? posixPath : posixPath.substr(slash + 1);
 }
 
 const std::error_category& fileErrorCategory() {
@@ -85,8 +102,7 @@ std::string placeOf(const std::string& posixPath) {
     return posixPath;
   std::string place = directory;
   std::free(directory);
-  const auto slash = posixPath.find_last_of('/');
-  const std::string base = slash == std::string::npos ? posixPath : posixPath.substr(slash + 1);
+  const std::string base = baseOf(posixPath);
   return place == "/" ? "/" + base : place + "/" + base;
 }
 

@@ -27,6 +27,21 @@ struct std::is_error_code_enum<depot::FileError> : std::true_type {};
 
 namespace depot {
 
+// An open descriptor, closed when the object goes.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor();
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closing can report a late write error; it must not pass unnoticed.
+  void close(const std::string& path);
+
+ private:
+  int fd_;
+};
+
 // What a file on disk is at one moment: which inode, how long, when last written. Another
 // program that replaces or rewrites the file changes at least one of these.
 struct FileStamp {
@@ -44,6 +59,8 @@ FileStamp stampOfDescriptor(int fd);
 
 // The directory part of posixPath: "." for a bare name, "/" for a name in the root.
 std::string parentOf(const std::string& posixPath);
+// The last component of posixPath: all of it for a bare name.
+std::string baseOf(const std::string& posixPath);
 
 // One name for one place: the directory of posixPath made absolute with its links resolved,
 // then the last component as it is (posixPath itself when the directory cannot be resolved).
