@@ -195,13 +195,7 @@ int statementCommand(std::string_view portfolio, const std::string& outputFile, 
   if (!outputFile.empty())
     return writeOutputFile(outputFile, pdf);
   std::string name;
-  const int fd = createStatementFile(today, name);
-  int error = fd < 0 ? errno : writeAll(fd, pdf);
-  if (fd >= 0 && ::close(fd) != 0 && error == 0)
-    error = errno;
-  if (error != 0) {
-    if (fd >= 0)
-      ::unlink(name.c_str());
+  if (const int error = saveStatementFile(today, pdf, name); error != 0) {
     complain("the statement cannot be saved: " + std::string(std::strerror(error)));
     return 1;
   }
