@@ -57,14 +57,6 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-int writeToStandardOutput(std::string_view utf8) {
-  if (const int error = writeAll(STDOUT_FILENO, utf8); error != 0) {
-    complain(std::string("cannot write to standard output: ") + std::strerror(error));
-    return 1;
-  }
-  return 0;
-}
-
 // The portfolio named on the command line, loaded as "Laden" loads it; none, with the reason
 // "Laden" gives on standard error, when it cannot be.
 std::optional<Portfolio> loadNamed(std::string_view argument) {
@@ -147,6 +139,14 @@ std::string amountText(float value) {
 }
 
 }  // namespace
+
+int writeToStandardOutput(std::string_view utf8) {
+  if (const int error = writeAll(STDOUT_FILENO, utf8); error != 0) {
+    complain(std::string("cannot write to standard output: ") + std::strerror(error));
+    return 1;
+  }
+  return 0;
+}
 
 int showCommand(std::string_view portfolio, ReadoutFormat format) {
   std::optional<Portfolio> loaded = loadNamed(portfolio);
