@@ -1,14 +1,9 @@
 #include "app/command_line.h"
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <map>
-#include <sstream>
 
 #include "system/dos_filesystem.h"
 
@@ -29,22 +24,6 @@ constexpr const char* ENVIRONMENT =
 
 const std::map<std::string, ReadoutFormat> FORMATS{
     {"table", ReadoutFormat::TABLE}, {"csv", ReadoutFormat::CSV}, {"json", ReadoutFormat::JSON}};
-
-int writeHelp(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0) {
-      std::cerr << "depot: cannot write to standard output: " << std::strerror(n < 0 ? errno : EIO)
-                << '\n';
-      return 1;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
 
 void addFormatOption(CLI::App& command, std::string& format) {
   command.add_option("-f,--format", format, "table (the default), csv or json")
@@ -103,11 +82,11 @@ int runCommandLine(int argc, const char* const* argv, const ScreenProgram& scree
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     // After a command's name, that command's help.
-    return writeHelp(app.help());
+    return writeToStandardOutput(app.help());
   } catch (const CLI::CallForAllHelp&) {
-    return writeHelp(app.help("", CLI::AppFormatMode::All));
+    return writeToStandardOutput(app.help("", CLI::AppFormatMode::All));
   } catch (const CLI::CallForVersion& version) {
-    return writeHelp(std::string(version.what()) + "\n");
+    return writeToStandardOutput(std::string(version.what()) + "\n");
   } catch (const CLI::ParseError& error) {
     std::cerr << "depot: " << error.what() << " (see depot --help)\n";
     return 2;

@@ -29,4 +29,7 @@ int statementCommand(std::string_view portfolio, const std::string& outputFile, 
 // quotesFile "-" is standard input.
 int quotesCommand(std::string_view portfolio, const std::string& quotesFile, bool dryRun);
 
+// Writes all of utf8 to standard output; 0, or 1 after a message on standard error.
+int writeToStandardOutput(std::string_view utf8);
+
 }  // namespace depot

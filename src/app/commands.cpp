@@ -57,14 +57,6 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-int writeToStandardOutput(std::string_view utf8) {
-  if (const int error = writeAll(STDOUT_FILENO, utf8); error != 0) {
-    complain(std::string("cannot write to standard output: ") + std::strerror(error));
-    return 1;
-  }
-  return 0;
-}
-
 // The portfolio named on the command line, loaded as "Laden" loads it; none, with the reason
 // "Laden" gives on standard error, when it cannot be.
 std::optional<Portfolio> loadNamed(std::string_view argument) {
@@ -148,6 +140,14 @@ std::string amountText(float value) {
 
 }  // namespace
 
+int writeToStandardOutput(std::string_view utf8) {
+  if (const int error = writeAll(STDOUT_FILENO, utf8); error != 0) {
+    complain(std::string("cannot write to standard output: ") + std::strerror(error));
+    return 1;
+  }
+  return 0;
+}
+
 int showCommand(std::string_view portfolio, ReadoutFormat format) {
   std::optional<Portfolio> loaded = loadNamed(portfolio);
   if (!loaded)
@@ -195,13 +195,7 @@ int statementCommand(std::string_view portfolio, const std::string& outputFile, 
   if (!outputFile.empty())
     return writeOutputFile(outputFile, pdf);
   std::string name;
-  const int fd = createStatementFile(today, name);
-  int error = fd < 0 ? errno : writeAll(fd, pdf);
-  if (fd >= 0 && ::close(fd) != 0 && error == 0)
-    error = errno;
-  if (error != 0) {
-    if (fd >= 0)
-      ::unlink(name.c_str());
+  if (const int error = saveStatementFile(today, pdf, name); error != 0) {
     complain("the statement cannot be saved: " + std::string(std::strerror(error)));
     return 1;
   }

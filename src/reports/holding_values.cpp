@@ -15,6 +15,15 @@ float single(double value) {
 
 }  // namespace
 
+std::string marksOf(const Position& holding) {
+  std::string marks;
+  if (stopLossReached(holding))
+    marks += "!";
+  if (targetReached(holding))
+    marks += "?";
+  return marks;
+}
+
 float purchaseValueOf(const Position& holding) {
   return single(static_cast<double>(holding.quantity) * wide(holding.buyPrice) +
                 wide(holding.buyExpenses));

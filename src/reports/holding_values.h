@@ -41,6 +41,15 @@ struct SaleValues {
 // The actual proceeds of the sale: no selling-cost factor, unlike the valuation.
 SaleValues computeSaleValues(const Position& sale);
 
+// The alarms of a holding at its current quote, marked "!" and "?" after its name.
+inline bool stopLossReached(const Position& holding) {
+  return holding.currentQuote <= holding.stopLoss;
+}
+inline bool targetReached(const Position& holding) {
+  return holding.currentQuote >= holding.targetPrice;
+}
+std::string marksOf(const Position& holding);
+
 // What a holding (or a sale) cost: quantity * buyPrice + buyExpenses.
 float purchaseValueOf(const Position& holding);
 // amount as a percentage of base; none when base is 0.

@@ -10,19 +10,19 @@ namespace {
 // The longest block kept together across a page break: the balance boxes with their heading.
 constexpr std::size_t KEEP_TOGETHER = 14;
 
-bool isBlank(const escp::TextRun& run) {
-  return run.text.find_first_not_of(' ') == std::string::npos;
-}
-
 }  // namespace
 
 PaperPoints pointsOf(PaperSize paper) {
   return paper == PaperSize::Letter ? PaperPoints{612.0, 792.0} : PaperPoints{595.2756, 841.8898};
 }
 
+bool hasInk(const escp::TextRun& run) {
+  return run.text.find_first_not_of(' ') != std::string::npos;
+}
+
 bool hasInk(const escp::PrintedLine& line) {
   return std::any_of(line.runs.begin(), line.runs.end(),
-                     [](const escp::TextRun& run) { return !isBlank(run); });
+                     [](const escp::TextRun& run) { return hasInk(run); });
 }
 
 int linesPerPage(PaperSize paper) {

@@ -23,7 +23,8 @@ struct PaperPoints {
 };
 PaperPoints pointsOf(PaperSize paper);
 
-// Whether a line prints anything but blanks.
+// Whether a run or a line prints anything but blanks.
+bool hasInk(const escp::TextRun& run);
 bool hasInk(const escp::PrintedLine& line);
 
 // The lines on one page of the paper.

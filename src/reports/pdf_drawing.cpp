@@ -69,10 +69,6 @@ Owned<cairo_font_face_t> monospaceFace() {
   return face;
 }
 
-bool isBlank(const escp::TextRun& run) {
-  return run.text.find_first_not_of(' ') == std::string::npos;
-}
-
 // The leftmost and rightmost inked position of the whole document, in 1/120 inch.
 std::pair<int, int> inkExtent(const std::vector<escp::PrintedLine>& lines) {
   int left = 0;
@@ -104,7 +100,7 @@ class PageWriter {
   void drawLine(const escp::PrintedLine& line, int lineOnPage) {
     const double baseline = TOP_MARGIN + (lineOnPage * LINE_PITCH + BASELINE_IN_LINE) * scale_;
     for (const auto& run : line.runs) {
-      if (!isBlank(run))
+      if (hasInk(run))
         drawRun(run, baseline);
     }
   }

@@ -62,11 +62,17 @@ std::string executableDirectory() {
   return path.substr(0, path.find_last_of('/') + 1);
 }
 
+// The module's entries.
+struct PdfModule {
+  PdfModuleEntry render = nullptr;
+  PaperModuleEntry configuredPaper = nullptr;
+};
+
 // The module, loaded once and kept for the rest of the run; a module that could not be loaded
 // is looked for again on the next print, so installing it needs no restart.
-void* pdfModule() {
-  static void* module = nullptr;
-  if (module != nullptr)
+const PdfModule& pdfModule() {
+  static PdfModule module;
+  if (module.render != nullptr)
     return module;
   const std::string here = executableDirectory();
   if (here.empty())
@@ -86,12 +92,13 @@ void* pdfModule() {
         why.erase(0, candidate.size() + 2);
       throw std::runtime_error("PDF-Modul unbrauchbar: " + why);
     }
-    if (dlsym(loaded, PDF_MODULE_ENTRY) == nullptr ||
-        dlsym(loaded, PAPER_MODULE_ENTRY) == nullptr) {
+    const auto render = reinterpret_cast<PdfModuleEntry>(dlsym(loaded, PDF_MODULE_ENTRY));
+    const auto paper = reinterpret_cast<PaperModuleEntry>(dlsym(loaded, PAPER_MODULE_ENTRY));
+    if (render == nullptr || paper == nullptr) {
       dlclose(loaded);
       throw std::runtime_error(std::string("PDF-Modul unbrauchbar: ") + candidate);
     }
-    module = loaded;
+    module = {render, paper};
     return module;
   }
   throw std::runtime_error(std::string("PDF-Modul fehlt (") + PDF_MODULE_FILE + ")");
@@ -111,10 +118,8 @@ PaperSize paperSizeFromEnvironment() {
   // The system's paper setting is read through libpaper, which the module carries; without the
   // module there is no PDF to lay out anyway, and the locale decides.
   try {
-    const auto configured =
-        reinterpret_cast<PaperModuleEntry>(dlsym(pdfModule(), PAPER_MODULE_ENTRY));
     PaperSize paper = PaperSize::A4;
-    if (configured(paper))
+    if (pdfModule().configuredPaper(paper))
       return paper;
   } catch (const std::runtime_error&) {
   }
@@ -133,10 +138,9 @@ PaperSize paperSizeFromEnvironment() {
 }
 
 std::string renderPdf(const std::vector<escp::PrintedLine>& lines, PaperSize paper) {
-  const auto render = reinterpret_cast<PdfModuleEntry>(dlsym(pdfModule(), PDF_MODULE_ENTRY));
   std::string pdf;
   std::string error;
-  if (!render(lines, paper, pdf, error))
+  if (!pdfModule().render(lines, paper, pdf, error))
     throw std::runtime_error(error);
   return pdf;
 }

@@ -172,6 +172,19 @@ Outcome deliverToCommand(Console& console, const std::string& command, std::stri
   return {true, fitted(cp("Depotauszug gesendet an |"_cp) + shown(command, STATUS_WIDTH - 25))};
 }
 
+// Claims the first free name of the day in the working directory (created exclusively, so an
+// existing file is never touched); returns the open descriptor, or -1 with errno set.
+int createStatementFile(const CalendarDate& date, std::string& name) {
+  for (int attempt = 1; attempt < 10000; ++attempt) {
+    name = statementFileName(date, attempt);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST)
+      return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 Outcome deliverAsPdf(Session& session, std::string_view bytes) {
   std::string pdf;
   try {
@@ -181,12 +194,7 @@ Outcome deliverAsPdf(Session& session, std::string_view bytes) {
             fitted(cp("Depotauszug lässt sich nicht erzeugen: "_cp) + cp437::fromUtf8(e.what()))};
   }
   std::string name;
-  const int fd = createStatementFile(session.clock(), name);
-  if (fd < 0) {
-    return {false, fitted(cp("Depotauszug lässt sich nicht speichern: "_cp) + reasonFor(errno))};
-  }
-  if (const int error = writeAllAndClose(fd, pdf); error != 0) {
-    ::unlink(name.c_str());
+  if (const int error = saveStatementFile(session.clock(), pdf, name); error != 0) {
     return {false, fitted(cp("Depotauszug lässt sich nicht speichern: "_cp) + reasonFor(error))};
   }
   const std::string saved = "gespeichert: " + shown(name, 40);
@@ -238,15 +246,14 @@ std::string statementFileName(const CalendarDate& date, int attempt) {
   return name;
 }
 
-int createStatementFile(const CalendarDate& date, std::string& name) {
-  for (int attempt = 1; attempt < 10000; ++attempt) {
-    name = statementFileName(date, attempt);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST)
-      return fd;
-  }
-  errno = EEXIST;
-  return -1;
+int saveStatementFile(const CalendarDate& date, std::string_view pdf, std::string& name) {
+  const int fd = createStatementFile(date, name);
+  if (fd < 0)
+    return errno;
+  const int error = writeAllAndClose(fd, pdf);
+  if (error != 0)
+    ::unlink(name.c_str());
+  return error;
 }
 
 void deliverToPrinter(Session& session, std::string_view printerBytes) {

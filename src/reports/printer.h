@@ -16,8 +16,9 @@ void deliverToPrinter(Session& session, std::string_view printerBytes);
 // The statement's PDF file name of a day: "Depotauszug-2026-12-21.pdf", from the second
 // attempt on with "-2", "-3" and so on.
 std::string statementFileName(const CalendarDate& date, int attempt);
-// Claims the first free name of the day in the working directory (created exclusively, so an
-// existing file is never touched); returns the open descriptor, or -1 with errno set.
-int createStatementFile(const CalendarDate& date, std::string& name);
+// Writes the statement's PDF under the first free name of the day in the working directory
+// (created exclusively, so an existing file is never touched); returns 0, or the errno of the
+// failure with nothing left behind.
+int saveStatementFile(const CalendarDate& date, std::string_view pdf, std::string& name);
 
 }  // namespace depot

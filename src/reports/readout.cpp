@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "strings/cp437.h"
 #include "console/number_format.h"
 #include "portfolio/holding_period.h"
+#include "strings/cp437.h"
 #include "strings/string_helpers.h"
 
 namespace depot {
@@ -50,15 +50,6 @@ ReadoutCell amount(std::optional<float> value) {
 
 ReadoutCell whole(double value) {
   return number(value, 0);
-}
-
-std::string marksOf(const Position& holding) {
-  std::string marks;
-  if (holding.currentQuote <= holding.stopLoss)
-    marks += "!";
-  if (holding.currentQuote >= holding.targetPrice)
-    marks += "?";
-  return marks;
 }
 
 // Columns counted in characters as the terminal shows them, not in bytes.

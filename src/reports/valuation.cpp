@@ -35,23 +35,14 @@ void printInRow(Console& console, int row, int col, std::string text) {
 
 void showHoldingRow(Console& console, int row, const Position& holding,
                     const HoldingValues& values) {
-  bool stopLossReached = holding.currentQuote <= holding.stopLoss;
-  bool targetReached = holding.currentQuote >= holding.targetPrice;
   console.setColor(14, 0);
-  if (stopLossReached) {
+  if (stopLossReached(holding)) {
     console.setColor(28, 0);
   }
-  if (targetReached) {
+  if (targetReached(holding)) {
     console.setColor(26, 0);
   }
-  std::string name = fieldText(holding.name);
-  if (stopLossReached) {
-    name += "!";
-  }
-  if (targetReached) {
-    name += "?";
-  }
-  printTextAt(console, row, 3, name);
+  printTextAt(console, row, 3, fieldText(holding.name) + marksOf(holding));
   console.setColor(14, 0);
   printTextAt(console, row, 21, formatNumber("###", holding.quantity));
   printTextAt(console, row, 27, formatNumber("#####.#", holding.buyPrice));
