@@ -98,7 +98,7 @@ bool bookSale(Session& session, int k, std::int16_t sold) {
     if (sold == held) {
       record = holding;
       showSaleResult(console, record, sold);
-      appendSale(session, record);
+      appendSale(portfolio, record);
       portfolio.removeHolding(k);
     } else {
       // The result window sees the whole holding's quantity and purchase expenses, but the
@@ -110,7 +110,7 @@ bool bookSale(Session& session, int k, std::int16_t sold) {
       holding.buyExpenses = shareOf(held - sold, holding.buyExpenses, held);
       holding.income = shareOf(held - sold, holding.income, held);
       record.quantity = sold;
-      appendSale(session, record);
+      appendSale(portfolio, record);
       holding.quantity = static_cast<std::int16_t>(held - sold);
     }
   } catch (const std::runtime_error&) {

@@ -25,8 +25,4 @@ struct Session {
 std::string todayText(const Session& session);
 std::string todayText(const CalendarDate& date);
 
-// Appends one record to the transactions file of the session's portfolio, as appendSale of the
-// portfolio's files does. Throws when the file cannot be written.
-void appendSale(Session& session, const Position& record);
-
 }  // namespace depot

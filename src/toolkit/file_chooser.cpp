@@ -122,30 +122,21 @@ class FirstEntries {
 // character codes: ".." first, then names beginning with digits, directories in capitals,
 // files in small letters. Of a directory with more than 100 entries the list keeps the
 // directories first, so that the user can always walk on, then the files in sorted order,
-// as many as fit. A mask without a directory of its own needs one pass over the directory.
+// as many as fit. One listing of the directory serves both: the mask is a name part only (one
+// typed with a directory has taken the chooser there), and an empty one matches every file, as
+// in a listing.
 std::vector<ListEntry> scanDirectory(std::string_view mask) {
   FirstEntries directories(MAX_ENTRIES);
   FirstEntries files(MAX_ENTRIES);
-  const auto offerDirectory = [&](const DirectoryEntry& entry) {
-    if (entry.attribute == ATTR_DIRECTORY && entry.name != ".")
-      directories.offer({entry.ownName, entry.name, {}, true});
-  };
-  const auto offerFile = [&](const DirectoryEntry& entry) {
-    files.offer({entry.ownName, toLower(entry.name), {}, false});
-  };
-  const bool maskHere = !mask.empty() && mask.find_first_of("\\/:") == std::string_view::npos;
-  if (maskHere) {
-    const DosMask fileMask(mask);
-    visitFiles("*.*", ATTR_DIRECTORY, [&](const DirectoryEntry& entry) {
-      if (entry.attribute == ATTR_DIRECTORY)
-        offerDirectory(entry);
-      else if (fileMask.matches(entry.name))
-        offerFile(entry);
-    });
-  } else {
-    visitFiles("*.*", ATTR_DIRECTORY, offerDirectory);
-    visitFiles(mask, ATTR_NORMAL, offerFile);
-  }
+  const DosMask fileMask(mask.empty() ? "*.*" : mask);
+  visitFiles("*.*", ATTR_DIRECTORY, [&](const DirectoryEntry& entry) {
+    if (entry.attribute == ATTR_DIRECTORY) {
+      if (entry.name != ".")
+        directories.offer({entry.ownName, entry.name, {}, true});
+    } else if (fileMask.matches(entry.name)) {
+      files.offer({entry.ownName, toLower(entry.name), {}, false});
+    }
+  });
   std::vector<ListEntry> list = directories.take();
   std::vector<ListEntry> firstFiles = files.take();
   for (ListEntry& entry : firstFiles) {

@@ -215,14 +215,14 @@ TEST(PortfolioFiles, SalesAreAppendedToTheTransactionsFile) {
   TestSession t;
   Position sale = makeHolding("Verkauf", 5, 20);
   setField(sale.saleDate, "20.12.93");
-  appendSale(t.session, sale);  // the first sale: Depot.tkt here, and the portfolio's name
+  appendSale(t.portfolio, sale);  // the first sale: Depot.tkt here, and the portfolio's name
   EXPECT_EQ(t.portfolio.fileName, defaultPortfolioPath());
   EXPECT_EQ(tree.list(), std::vector<std::string>{"Depot.tkt"});
   sale.quantity = 6;
-  appendSale(t.session, sale);
+  appendSale(t.portfolio, sale);
   writePortfolioFiles(t.portfolio, t.portfolio.fileName, "20.12.93");
   sale.quantity = 7;
-  appendSale(t.session, sale);
+  appendSale(t.portfolio, sale);
   const std::string bytes = tree.readFile("Depot.tkt");
   ASSERT_EQ(bytes.size(), 201u);
   for (int k = 0; k < 3; ++k) {
@@ -231,7 +231,7 @@ TEST(PortfolioFiles, SalesAreAppendedToTheTransactionsFile) {
     EXPECT_EQ(decodePosition(record).quantity, 5 + k);
   }
   t.portfolio.fileName = "C:\\" + currentDirectory() + "\\FEHLT\\Depot.dpt";
-  EXPECT_THROW(appendSale(t.session, sale), std::system_error);
+  EXPECT_THROW(appendSale(t.portfolio, sale), std::system_error);
 }
 
 // Two copies of the program selling at the same moment, many times over: each sale is its own

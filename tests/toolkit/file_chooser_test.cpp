@@ -265,6 +265,21 @@ TEST_F(FileChooserTest, AnyOtherKeyAsksForANewMask) {
   EXPECT_EQ(gridCell(9, 1, 2), "b.tkt       ");
 }
 
+// An emptied mask lists every file, as a listing without a pattern does.
+TEST_F(FileChooserTest, AnEmptyMaskListsEveryFile) {
+  tree.writeFile("a.dpt");
+  tree.writeFile("b.tkt");
+  tree.writeFile("ohne");
+  keys.type("x").key('\x19').enter();  // 0..2: the mask box, its field cut, taken
+  keys.esc();                          // 3
+  EXPECT_EQ(choose(), KEY_ESC);
+  EXPECT_EQ(mask, "");
+  EXPECT_EQ(gridCell(3, 1, 1), "..          ");
+  EXPECT_EQ(gridCell(3, 1, 2), "a.dpt       ");
+  EXPECT_EQ(gridCell(3, 1, 3), "b.tkt       ");
+  EXPECT_EQ(gridCell(3, 1, 4), "ohne        ");
+}
+
 TEST_F(FileChooserTest, F1ShowsTheKeysWhileATypedSemicolonStillAsksForAMask) {
   tree.writeFile("a.dpt");
   keys.extended(SCAN_DOWN);  // 0: onto a.dpt
