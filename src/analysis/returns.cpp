@@ -1,12 +1,10 @@
 #include "analysis/returns.h"
 
 #include <algorithm>
-#include <boost/math/tools/roots.hpp>
 #include <boost/math/tools/toms748_solve.hpp>
 #include <cmath>
 #include <cstdint>
 #include <map>
-#include <tuple>
 
 namespace depot {
 
@@ -54,6 +52,31 @@ class PresentValue {
   std::vector<Term> terms_;
   double latest_ = 0;
 };
+
+// Newton's method takes the bracket's answer to the last digits. Its scale is fixed so that the
+// function it sees is smooth, and it stays inside the bracket, which it narrows as it goes.
+// (Written out rather than taken from the root finders' header, which brings the C++ streams and
+// their start-up into every program that links it.)
+double polished(const PresentValue& value, double lo, double hi) {
+  const double shift = value.shift((lo + hi) / 2);
+  const bool risingFromLo = value.at(lo, shift) < 0;
+  double x = (lo + hi) / 2;
+  for (int step = 0; step < 60; ++step) {
+    const double f = value.at(x, shift);
+    const double slope = value.slope(x, shift);
+    if (f == 0 || slope == 0 || !std::isfinite(f) || !std::isfinite(slope))
+      break;
+    ((f < 0) == risingFromLo ? lo : hi) = x;
+    const double next = x - f / slope;
+    if (!(next > lo && next < hi))
+      break;
+    const bool done = std::abs(next - x) <= std::abs(next) * std::ldexp(1.0, -49);
+    x = next;
+    if (done)
+      break;
+  }
+  return x;
+}
 
 RateResult none(std::string why) {
   return {std::nullopt, "nicht berechenbar: " + std::move(why)};
@@ -108,14 +131,7 @@ RateResult internalRate(std::vector<Payment> payments) {
     std::uintmax_t iterations = 200;
     const auto [lo, hi] = boost::math::tools::toms748_solve(
         value, a, b, boost::math::tools::eps_tolerance<double>(40), iterations);
-    // Newton's method takes the bracket's answer to the last digits; its scale is fixed so that
-    // the function it sees is smooth.
-    const double shift = value.shift((lo + hi) / 2);
-    x = lo;
-    if (lo < hi)
-      x = boost::math::tools::newton_raphson_iterate(
-          [&](double at) { return std::make_tuple(value.at(at, shift), value.slope(at, shift)); },
-          (lo + hi) / 2, lo, hi, std::numeric_limits<double>::digits - 4);
+    x = lo < hi ? polished(value, lo, hi) : lo;
   }
   return {std::expm1(x), {}};
 }

@@ -28,8 +28,8 @@ TEST(CommandModule, MissingItIsOneLineAndTheScreenProgramStillStarts) {
     argv.insert(argv.end(), args.begin(), args.end());
     const CommandResult run = runCommand(argv, "");
     EXPECT_EQ(run.exitStatus, 1) << args[0];
-    EXPECT_EQ(run.output, std::string("depot: the commands' module ") + COMMAND_MODULE_FILE +
-                              " is missing\n");
+    EXPECT_EQ(run.output,
+              std::string("depot: the commands' module ") + COMMAND_MODULE_FILE + " is missing\n");
   }
   PtyTerminal term({.workingDirectory = dir.path(), .binary = program.string()});
   EXPECT_TRUE(term.waitForText("V 2.1")) << term.screenText();
@@ -47,6 +47,17 @@ TEST(CommandModule, AnInstalledCopyFindsItRelativeToItself) {
   const CommandResult run = runCommand({program.string(), "--version"}, "");
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   EXPECT_EQ(run.output.rfind("depot ", 0), 0u) << run.output;
+}
+
+// The screen program starts without the C++ streams (whose start-up sets up every locale facet
+// and maps most of the run-time library) and without the commands' libraries: neither is among
+// the names its loader resolves.
+TEST(CommandModule, TheScreenProgramLinksNeitherTheStreamsNorTheCommandsLibraries) {
+  const std::string image = readFile(depotBinary());
+  ASSERT_GT(image.size(), 10000u);
+  for (const char* name : {"_ZNSt8ios_base4InitC1Ev", "libcsv.so", "csv_parse"})
+    EXPECT_EQ(image.find(name), std::string::npos) << name;
+  EXPECT_NE(readFile(DEPOT_COMMAND_MODULE).find("csv_parse"), std::string::npos);
 }
 
 // The screen program hands an argument to the module only when it names a command; one the

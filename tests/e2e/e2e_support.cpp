@@ -29,8 +29,14 @@ TempDir::~TempDir() {
 }
 
 std::string readFile(const fs::path& path) {
+  // In blocks, not a character at a time: the tests read whole programs, and a character at a
+  // time takes seconds under the sanitizers.
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string bytes;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    bytes.append(block, static_cast<std::size_t>(in.gcount()));
+  return bytes;
 }
 
 void writeFile(const fs::path& path, std::string_view bytes) {
