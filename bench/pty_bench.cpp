@@ -3,9 +3,10 @@
 // beside the floor's, with the ratio. It also runs the program's file dialogs in a directory of
 // FILES files that it creates under the temporary directory (and removes), and counts the
 // instructions of a typed character and of the start-up under callgrind where valgrind is
-// installed.
+// installed. With FLOOR_CXX (the floor linked with the shared C++ run-time), its starts alternate
+// with the other two, to show what of depot's start-up the run-time's loading is.
 //
-//   depot_ptybench DEPOT FLOOR [STARTS [FILES [REPEATS]]]
+//   depot_ptybench DEPOT FLOOR [STARTS [FILES [REPEATS [FLOOR_CXX]]]]
 
 #include <fcntl.h>
 #include <signal.h>
@@ -496,7 +497,8 @@ void printRow(const char* label, const std::optional<double>& depot,
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s DEPOT FLOOR [STARTS [FILES [REPEATS]]]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DEPOT FLOOR [STARTS [FILES [REPEATS [FLOOR_CXX]]]]\n",
+                 argv[0]);
     return 2;
   }
   const std::string depot = std::filesystem::absolute(argv[1]).string();
@@ -504,6 +506,7 @@ int main(int argc, char** argv) {
   const int starts = argc > 3 ? std::max(1, std::atoi(argv[3])) : 31;
   const int files = argc > 4 ? std::max(3, std::atoi(argv[4])) : 100000;
   const int repeats = argc > 5 ? std::max(1, std::atoi(argv[5])) : 5;
+  const std::string floorCxx = argc > 6 ? std::filesystem::absolute(argv[6]).string() : "";
   const double loadBefore = loadAverage();
 
   Figures d = measureDepot(depot);
@@ -529,7 +532,11 @@ int main(int argc, char** argv) {
   const std::string dir = makeWorkDir("starts");
   std::vector<double> depotTimes;
   std::vector<double> floorTimes;
+  std::vector<double> floorCxxTimes;
   for (int i = 0; i < starts; ++i) {
+    if (!floorCxx.empty())
+      if (const auto start = startOnce(floorCxx, dir, floorScreen))
+        floorCxxTimes.push_back(start->milliseconds);
     if (const auto start = startOnce(depot, dir, depotTitle)) {
       depotTimes.push_back(start->milliseconds);
       d.firstScreenBytes = start->bytes;
@@ -555,6 +562,12 @@ int main(int argc, char** argv) {
               "ratio");
   printRow("time to the first complete screen (ms, median)", d.startupMs, f.startupMs, "%.2f");
   printRow("time to the first complete screen (ms, fastest)", depotFastest, floorFastest, "%.2f");
+  if (!floorCxxTimes.empty()) {
+    printRow("the same, median, the floor with the C++ run-time", median(floorCxxTimes),
+             f.startupMs, "%.2f");
+    printRow("the same, fastest, the floor with the C++ run-time",
+             *std::min_element(floorCxxTimes.begin(), floorCxxTimes.end()), floorFastest, "%.2f");
+  }
   printRow("instructions from start to the first complete screen", d.startupInstructions,
            f.startupInstructions, "%.0f");
   printRow("bytes written for the first screen", d.firstScreenBytes, f.firstScreenBytes, "%.0f");
