@@ -102,8 +102,11 @@ std::optional<Portfolio> loadNamed(std::string_view argument) {
   return portfolio;
 }
 
-// Text for standard output gathered into blocks, so that a long read-out costs neither a
-// write per line nor more memory than a block.
+// Long read-outs go out in blocks of about this size: neither a write per line nor more memory
+// than a block.
+constexpr std::size_t BLOCK_SIZE = 1 << 16;
+
+// Text for standard output gathered into blocks.
 class BlockedOutput {
  public:
   // False once a write has failed; the failure is reported then.
@@ -121,7 +124,6 @@ class BlockedOutput {
   }
 
  private:
-  static constexpr std::size_t BLOCK_SIZE = 1 << 16;
   std::string block_;
   bool failed_ = false;
 };
@@ -699,8 +701,10 @@ struct HistoryDays {
   std::string fileName;  // the portfolio's holdings file (DOS path)
 };
 
+// kept, when given, keeps the journal as read, for another pass over the same events.
 std::optional<HistoryDays> streamHistory(std::string_view portfolio, const HistorySpan& span,
-                                         int& status, const JournalEventSink& each) {
+                                         int& status, const JournalEventSink& each,
+                                         JournalInForce* kept = nullptr) {
   status = 2;
   std::optional<std::chrono::sys_days> from, to;
   if (!span.from.empty() && !(from = parseDay(span.from))) {
@@ -720,7 +724,8 @@ std::optional<HistoryDays> streamHistory(std::string_view portfolio, const Histo
   std::optional<std::chrono::sys_days> first, last, previous;
   JournalScan scan;
   try {
-    scan = forEachEventInForce(loaded->fileName, [&](const JournalEvent& e) {
+    JournalInForce journal = readJournalInForce(loaded->fileName);
+    scan = forEachEventInForce(journal, [&](const JournalEvent& e) {
       if (!e.date.ok())
         return;
       const std::chrono::sys_days day(e.date);
@@ -731,6 +736,8 @@ std::optional<HistoryDays> streamHistory(std::string_view portfolio, const Histo
       last = last ? std::max(*last, day) : day;
       each(e);
     });
+    if (kept)
+      *kept = std::move(journal);
   } catch (const std::system_error& failure) {
     complain(std::string(portfolio) + ": " +
              tr("cannot read the journal: %1", {reasonText(failure, FileUse::READING)}));
@@ -749,8 +756,8 @@ std::optional<HistoryDays> streamHistory(std::string_view portfolio, const Histo
   days.to = to.value_or(*last);
   if (days.from > days.to) {
     if (!from)
-      complain(tr("--to %1 is before the history's first day, %2",
-                  {isoDate(days.to), isoDate(*first)}));
+      complain(
+          tr("--to %1 is before the history's first day, %2", {isoDate(days.to), isoDate(*first)}));
     else if (!to)
       complain(tr("--from %1 is after the history's last day, %2",
                   {isoDate(days.from), isoDate(*last)}));
@@ -761,23 +768,6 @@ std::optional<HistoryDays> streamHistory(std::string_view portfolio, const Histo
   }
   status = 0;
   return days;
-}
-
-// The history with every event in force kept, for a read-out that needs all of them at once.
-struct History {
-  std::vector<JournalEvent> events;
-  std::chrono::sys_days from{}, to{};
-};
-
-std::optional<History> historyOf(std::string_view portfolio, const HistorySpan& span, int& status) {
-  History history;
-  const std::optional<HistoryDays> days = streamHistory(
-      portfolio, span, status, [&](const JournalEvent& e) { history.events.push_back(e); });
-  if (!days)
-    return std::nullopt;
-  history.from = days->from;
-  history.to = days->to;
-  return history;
 }
 
 // The history replayed day by day as the journal is read; none of its events is kept.
@@ -838,16 +828,58 @@ int valuesCommand(std::string_view portfolio, const HistorySpan& span, ReadoutFo
 }
 
 int exportCommand(std::string_view portfolio, const std::string& outputFile) {
-  int status = 0;
-  const std::optional<History> history = historyOf(portfolio, {}, status);
-  if (!history)
-    return status;
   // The portfolio's name, without its folder and extension, heads the journal.
   std::string title(portfolio);
   title.erase(0, title.find_last_of("/\\") + 1);
   if (const std::size_t dot = title.rfind('.'); dot != std::string::npos && dot > 0)
     title.erase(dot);
-  return writeOutput(outputFile, ledgerJournal(history->events, title));
+  // The events go through twice, the journal read once: its head names every commodity and the
+  // currency the history ends in, before the first event is written.
+  int status = 0;
+  LedgerWriter writer;
+  JournalInForce journal;
+  const std::optional<HistoryDays> days = streamHistory(
+      portfolio, {}, status, [&](const JournalEvent& e) { writer.survey(e); }, &journal);
+  if (!days)
+    return status;
+  if (!days->inOrder) {
+    // A journal written by hand, not in the order of its days: its events are written sorted,
+    // which needs all of them at once.
+    std::vector<JournalEvent> events;
+    forEachEventInForce(journal, [&](const JournalEvent& e) { events.push_back(e); });
+    return writeOutput(outputFile, ledgerJournal(events, title));
+  }
+  // Out in blocks as it is made, to standard output or into the output file's temporary, which
+  // replaces the file only once it is whole.
+  std::optional<FileReplacement> file;
+  bool failed = false;  // standard output refused a block (and said so)
+  std::string block;
+  const auto pass = [&](std::string_view piece) {
+    if (file)
+      file->write(piece);
+    else if (!failed)
+      failed = writeToStandardOutput(piece) != 0;
+  };
+  try {
+    if (!outputFile.empty())
+      file.emplace(outputFile);
+    writer.appendHeading(block, title);
+    forEachEventInForce(journal, [&](const JournalEvent& e) {
+      writer.write(e, block);
+      if (block.size() >= BLOCK_SIZE) {
+        pass(block);
+        block.clear();
+      }
+    });
+    pass(block);
+    if (file)
+      file->commit();
+  } catch (const std::system_error& failure) {
+    complain(outputFile + ": " +
+             tr("%1; nothing written", {reasonText(failure, FileUse::WRITING)}));
+    return 1;
+  }
+  return failed ? 1 : 0;
 }
 
 int historyCommand(std::string_view portfolio, const std::string& from, const std::string& to,

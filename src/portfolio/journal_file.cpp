@@ -728,20 +728,32 @@ JournalScan forEachEventInForceText(std::string_view text, std::string_view file
   return scanInForce(text, fileName, pair, each);
 }
 
-JournalScan forEachEventInForce(std::string_view holdingsPath, const JournalEventSink& each) {
+JournalInForce readJournalInForce(std::string_view holdingsPath) {
   finishInterruptedSave(holdingsPath);
-  const std::string journal = journalTarget(holdingsPath);
-  std::string text;
+  JournalInForce journal;
+  journal.path = journalTarget(holdingsPath);
   try {
-    text = readJournalBytes(journal);
+    journal.text = readJournalBytes(journal.path);
   } catch (const std::system_error& failure) {
     if (failure.code() == std::errc::no_such_file_or_directory)
       return {};
     throw;
   }
+  journal.exists = true;
   const std::string holdingsPosix = trustedTarget(resolvePath(holdingsPath));
   const std::string balancesPosix = trustedTarget(resolvePath(companionPath(holdingsPath, "mem")));
-  return scanInForce(text, journal, readPair(holdingsPosix, balancesPosix).hash(), each);
+  journal.pair = readPair(holdingsPosix, balancesPosix).hash();
+  return journal;
+}
+
+JournalScan forEachEventInForce(const JournalInForce& journal, const JournalEventSink& each) {
+  if (!journal.exists)
+    return {};
+  return scanInForce(journal.text, journal.path, journal.pair, each);
+}
+
+JournalScan forEachEventInForce(std::string_view holdingsPath, const JournalEventSink& each) {
+  return forEachEventInForce(readJournalInForce(holdingsPath), each);
 }
 
 JournalRead readJournalText(std::string_view text, std::string_view fileName,
