@@ -289,6 +289,15 @@ Walk walkBack(const ParsedJournal& parsed, std::optional<std::uint64_t> pair) {
   return walk;
 }
 
+// A line to pass over; most lines begin with a digit, and that one look says so.
+bool isBlankOrComment(std::string_view line) {
+  for (const char c : line) {
+    if (c != ' ' && c != '\t')
+      return line.front() == '#';
+  }
+  return true;
+}
+
 // The journal's lines one after another, blank lines and comments passed over.
 class JournalLines {
  public:
@@ -303,7 +312,7 @@ class JournalLines {
       start_ = whole ? end + 1 : text_.size();
       if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-      if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
+      if (isBlankOrComment(line))
         continue;
       number = number_;
       return true;
