@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -113,6 +114,11 @@ class BlockedOutput {
   bool add(std::string_view utf8) {
     if (failed_)
       return false;
+    // A piece of a block's size goes out as it is, not copied first.
+    if (block_.empty() && utf8.size() >= BLOCK_SIZE) {
+      failed_ = writeToStandardOutput(utf8) != 0;
+      return !failed_;
+    }
     block_ += utf8;
     return block_.size() < BLOCK_SIZE || flush();
   }
@@ -149,6 +155,31 @@ int writeOutputFile(const std::string& path, std::string_view bytes) {
     replacePosixFileAtomically(path, bytes);
   } catch (const std::system_error& failure) {
     complain(path + ": " + tr("%1; nothing written", {reasonText(failure, FileUse::WRITING)}));
+    return 1;
+  }
+  return 0;
+}
+
+// writeOutput for a text too long to be gathered first: `make` hands it to the sink in pieces
+// (and stops when the sink refuses one), to standard output in blocks or into the output file's
+// temporary, which replaces the file only once it is whole.
+int writeOutputInPieces(const std::string& outputFile,
+                        const std::function<bool(const TextSink&)>& make) {
+  if (outputFile.empty()) {
+    BlockedOutput output;
+    const bool written = make([&](std::string_view piece) { return output.add(piece); });
+    return written && output.flush() ? 0 : 1;
+  }
+  try {
+    FileReplacement file(outputFile);
+    make([&](std::string_view piece) {
+      file.write(piece);
+      return true;
+    });
+    file.commit();
+  } catch (const std::system_error& failure) {
+    complain(outputFile + ": " +
+             tr("%1; nothing written", {reasonText(failure, FileUse::WRITING)}));
     return 1;
   }
   return 0;
@@ -849,37 +880,19 @@ int exportCommand(std::string_view portfolio, const std::string& outputFile) {
     forEachEventInForce(journal, [&](const JournalEvent& e) { events.push_back(e); });
     return writeOutput(outputFile, ledgerJournal(events, title));
   }
-  // Out in blocks as it is made, to standard output or into the output file's temporary, which
-  // replaces the file only once it is whole.
-  std::optional<FileReplacement> file;
-  bool failed = false;  // standard output refused a block (and said so)
-  std::string block;
-  const auto pass = [&](std::string_view piece) {
-    if (file)
-      file->write(piece);
-    else if (!failed)
-      failed = writeToStandardOutput(piece) != 0;
-  };
-  try {
-    if (!outputFile.empty())
-      file.emplace(outputFile);
+  return writeOutputInPieces(outputFile, [&](const TextSink& emit) {
+    std::string block;
     writer.appendHeading(block, title);
+    bool taken = true;
     forEachEventInForce(journal, [&](const JournalEvent& e) {
       writer.write(e, block);
-      if (block.size() >= BLOCK_SIZE) {
-        pass(block);
+      if (taken && block.size() >= BLOCK_SIZE) {
+        taken = emit(block);
         block.clear();
       }
     });
-    pass(block);
-    if (file)
-      file->commit();
-  } catch (const std::system_error& failure) {
-    complain(outputFile + ": " +
-             tr("%1; nothing written", {reasonText(failure, FileUse::WRITING)}));
-    return 1;
-  }
-  return failed ? 1 : 0;
+    return taken && emit(block);
+  });
 }
 
 int historyCommand(std::string_view portfolio, const std::string& from, const std::string& to,
@@ -917,19 +930,9 @@ int historyCommand(std::string_view portfolio, const std::string& from, const st
     complain(problem.file + ":" + std::to_string(problem.line) + ": " + problem.what);
   if (!journal.exists)
     complain(std::string(portfolio) + ": " + tr("no journal yet; it begins with the next save"));
-  if (!outputFile.empty()) {
-    std::string listing;
-    writeHistoryTo(shown, format, [&](std::string_view piece) {
-      listing += piece;
-      return true;
-    });
-    return writeOutputFile(outputFile, listing);
-  }
-  // Out in blocks as it is made: the listing of a long journal is larger than its events.
-  BlockedOutput output;
-  const bool written =
-      writeHistoryTo(shown, format, [&](std::string_view piece) { return output.add(piece); });
-  return written && output.flush() ? 0 : 1;
+  // Out as it is made: the listing of a long journal is larger than its events.
+  return writeOutputInPieces(
+      outputFile, [&](const TextSink& emit) { return writeHistoryTo(shown, format, emit); });
 }
 
 int undoCommand(std::string_view portfolio, bool dryRun) {
