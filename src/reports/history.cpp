@@ -381,8 +381,14 @@ std::chrono::sys_days HistoryEvents::dayOf(std::size_t k) const {
 }
 
 std::uint32_t HistoryEvents::textIndex(const std::string& text) {
+  // Most events have no note, and the portfolio's own no holding: the empty text is not looked
+  // up each time.
+  if (text.empty() && emptyText_)
+    return *emptyText_;
   if (const auto found = textIndices_.find(text); found != textIndices_.end())
     return found->second;
+  if (text.empty())
+    emptyText_ = static_cast<std::uint32_t>(texts_.size());
   const auto index = static_cast<std::uint32_t>(texts_.size());
   texts_.push_back(text);
   textIndices_.emplace(texts_.back(), index);

@@ -65,6 +65,7 @@ class HistoryEvents {
   std::vector<std::size_t> offsets_;
   std::deque<std::string> texts_;  // each distinct text once; a deque, for the views below
   std::unordered_map<std::string_view, std::uint32_t> textIndices_;
+  std::optional<std::uint32_t> emptyText_;
 };
 
 // The same handed to emit in pieces; false once emit refuses one.
