@@ -404,18 +404,31 @@ std::optional<JournalEvent> parseJournalLine(std::string_view line, std::string&
 }
 
 std::optional<Structural> parseStructural(std::string_view line, std::string& why) {
-  std::vector<std::string> fields;
-  if (!splitJournalFields(line, fields, why))
-    return std::nullopt;
+  std::vector<std::string> copies;
+  std::vector<std::string_view> fields;
+  // The program writes these lines without quotes; they are split in place then.
+  if (line.find('"') == std::string_view::npos) {
+    for (std::size_t start = 0;;) {
+      const std::size_t end = std::min(line.find(';', start), line.size());
+      fields.push_back(line.substr(start, end - start));
+      if (end == line.size())
+        break;
+      start = end + 1;
+    }
+  } else {
+    if (!splitJournalFields(line, copies, why))
+      return std::nullopt;
+    fields.assign(copies.begin(), copies.end());
+  }
   Structural s;
   s.save = fields[0] == "save";
   const std::size_t want = s.save ? 6 : 5;
   if (fields.size() != want) {
-    why = fields[0] + " line with " + std::to_string(fields.size()) + " fields, not " +
+    why = std::string(fields[0]) + " line with " + std::to_string(fields.size()) + " fields, not " +
           std::to_string(want);
     return std::nullopt;
   }
-  const auto hash = [&](const std::string& text, std::optional<std::uint64_t>& value) {
+  const auto hash = [&](std::string_view text, std::optional<std::uint64_t>& value) {
     if (text == "-")
       return true;
     std::uint64_t parsed = 0;
@@ -429,7 +442,7 @@ std::optional<Structural> parseStructural(std::string_view line, std::string& wh
   if (!parseWholeField(fields[1], s.number) || !hash(fields[2], s.parent) ||
       !hash(fields[3], s.result) || !parseWholeField(fields[4], sales) || sales < 0 ||
       (s.save && (!parseWholeField(fields[5], s.count) || s.count < 0))) {
-    why = "a " + fields[0] + " line that cannot be read";
+    why = "a " + std::string(fields[0]) + " line that cannot be read";
     return std::nullopt;
   }
   s.sales = static_cast<std::uint64_t>(sales);
