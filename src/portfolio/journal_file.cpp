@@ -777,8 +777,13 @@ JournalRead readJournalText(std::string_view text, std::string_view fileName,
 
 JournalRead readJournal(std::string_view holdingsPath) {
   JournalRead read;
+  const JournalInForce journal = readJournalInForce(holdingsPath);
+  // Room for a line's event on every line: the events of a long journal are not moved again
+  // and again as they come.
+  read.events.reserve(
+      static_cast<std::size_t>(std::count(journal.text.begin(), journal.text.end(), '\n')) + 1);
   JournalScan scan = forEachEventInForce(
-      holdingsPath, [&](const JournalEvent& event) { read.events.push_back(event); });
+      journal, [&](const JournalEvent& event) { read.events.push_back(event); });
   read.exists = scan.exists;
   read.problems = std::move(scan.problems);
   return read;
