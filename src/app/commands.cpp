@@ -917,7 +917,11 @@ int historyCommand(std::string_view portfolio, const std::string& from, const st
   JournalScan journal;
   try {
     const HistorySelection selected(filter);
-    journal = forEachEventInForce(loaded->fileName, [&](const JournalEvent& event) {
+    const JournalInForce text = readJournalInForce(loaded->fileName);
+    // Room for an event on every line when all of them are shown.
+    if (!filter.from && !filter.to && !filter.holding)
+      shown.reserve(static_cast<std::size_t>(std::count(text.text.begin(), text.text.end(), '\n')));
+    journal = forEachEventInForce(text, [&](const JournalEvent& event) {
       if (selected(event))
         shown.add(event);
     });

@@ -338,6 +338,12 @@ void HistoryEvents::add(const JournalEvent& e) {
   }
 }
 
+void HistoryEvents::reserve(std::size_t events) {
+  offsets_.reserve(events);
+  bytes_.reserve(events * (sizeof(std::uint8_t) + sizeof(std::int32_t) + 2 * sizeof(std::uint32_t) +
+                           sizeof(double)));
+}
+
 void HistoryEvents::get(std::size_t k, JournalEvent& e) const {
   std::size_t at = offsets_[k];
   e.kind = static_cast<JournalKind>(take<std::uint8_t>(bytes_, at));

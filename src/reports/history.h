@@ -54,6 +54,9 @@ std::string writeHistory(const std::vector<JournalEvent>& events, const HistoryF
 class HistoryEvents {
  public:
   void add(const JournalEvent& event);
+  // Room for this many events (of a price each, the most common), so that a long journal's
+  // events are not copied again as they come.
+  void reserve(std::size_t events);
   std::size_t size() const { return offsets_.size(); }
   // The k-th event added (0-based), into event, whose texts keep their buffers.
   void get(std::size_t k, JournalEvent& event) const;
