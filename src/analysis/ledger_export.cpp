@@ -4,10 +4,12 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "analysis/daily_values.h"
+#include "strings/string_helpers.h"
 
 namespace depot {
 
@@ -38,11 +40,10 @@ void appendDate(std::string& out, year_month_day date) {
 // directive for every quote.)
 void appendNumber(std::string& out, double value, int decimals, int keep) {
   char text[400];
-  const auto written =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  if (written.ec != std::errc())
+  const char* end = fixedChars(text, text + sizeof text, value, decimals);
+  if (!end)
     return;
-  int length = static_cast<int>(written.ptr - text);
+  int length = static_cast<int>(end - text);
   const char* point =
       static_cast<const char*>(std::memchr(text, '.', static_cast<std::size_t>(length)));
   if (point) {
@@ -106,10 +107,8 @@ void appendPosting(std::string& out, std::string_view account) {
 void LedgerWriter::survey(const JournalEvent& e) {
   if (!e.date.ok())
     return;
-  if (!e.holding.empty() &&
-      (e.kind == JournalKind::purchase || e.kind == JournalKind::sale ||
-       e.kind == JournalKind::quote) &&
-      names_.find(e.holding) == names_.end())
+  if (!e.holding.empty() && (e.kind == JournalKind::purchase || e.kind == JournalKind::sale ||
+                             e.kind == JournalKind::quote))
     names_.insert(e.holding);
   // The currency, as eventsInOrder takes it: the journal's last word on it.
   if (e.kind == JournalKind::currency && !e.text.empty())

@@ -336,8 +336,11 @@ bool parseJournalLineInto(std::string_view line, JournalEvent& event, JournalFie
     return false;
   }
   event.date = *date;
-  const auto word = std::find_if(KIND_WORDS.begin(), KIND_WORDS.end(),
-                                 [&](const KindWord& w) { return w.word == fields[1]; });
+  // Most lines are quotes; the word of a quote is looked at first.
+  const auto word = fields[1] == "Kurs"
+                        ? KIND_WORDS.begin() + 5
+                        : std::find_if(KIND_WORDS.begin(), KIND_WORDS.end(),
+                                       [&](const KindWord& w) { return w.word == fields[1]; });
   if (word == KIND_WORDS.end()) {
     why = "unknown kind \"" + std::string(fields[1]) + "\"";
     return false;
