@@ -364,7 +364,16 @@ int main(int argc, char** argv) {
   command("quotes --dry-run (50 quotes)", {"quotes", "Bench.dpt", "kurse.csv", "--dry-run"});
   command("statement -o (PDF)", {"statement", "Bench.dpt", "-o", "auszug.pdf"});
   command("history", {"history", "Bench.dpt"});
-  measureInProcess(dir, repeats);
+  // In a child of its own: what the reading leaves in the heap would otherwise stay with this
+  // process, and every command forked after it would count it in its peak.
+  std::fflush(stdout);
+  if (const pid_t child = fork(); child == 0) {
+    measureInProcess(dir, repeats);
+    std::fflush(stdout);
+    _exit(0);
+  } else if (child > 0) {
+    waitpid(child, nullptr, 0);
+  }
   command("history --format json", {"history", "Bench.dpt", "--format", "json"});
   command("history, one holding of one year, csv",
           {"history", "Bench.dpt", "--holding", "Aktie 07", "--from", "2020-01-01", "--to",

@@ -21,9 +21,31 @@ struct Lot {
 
 // What the replay carries from one day to the next.
 struct State {
-  std::map<std::string, std::vector<Lot>, std::less<>> holdings;
+  using Holdings = std::map<std::string, std::vector<Lot>, std::less<>>;
+  Holdings holdings;
   double cash = 0;
   double paidIn = 0;
+  Holdings::iterator last = holdings.end();  // the holding found last
+
+  State() = default;
+  State(const State&) = delete;  // last points into this object's own map
+  State& operator=(const State&) = delete;
+
+  // A day's quotes come in the order of the names: the holding after the last one found is
+  // looked at before the whole map is searched.
+  Holdings::iterator find(std::string_view name) {
+    if (last != holdings.end()) {
+      if (last->first == name)
+        return last;
+      if (const auto next = std::next(last); next != holdings.end() && next->first == name)
+        return last = next;
+    }
+    return last = holdings.find(name);
+  }
+  void erase(Holdings::iterator holding) {
+    holdings.erase(holding);
+    last = holdings.end();
+  }
 
   double marketValue() const {
     double value = 0;
@@ -82,7 +104,7 @@ void apply(State& state, DailyValue& day, const JournalEvent& event, double fact
       break;
     }
     case JournalKind::sale: {
-      const auto found = state.holdings.find(event.holding);
+      const auto found = state.find(event.holding);
       if (found != state.holdings.end()) {
         Lot& lot = soldLot(found->second, event.purchaseDate);
         // The sale price becomes the quote of what is left, as the sale dialog books it.
@@ -90,7 +112,7 @@ void apply(State& state, DailyValue& day, const JournalEvent& event, double fact
         lot.quantity = std::max(0.0, lot.quantity - event.quantity);
         std::erase_if(found->second, [](const Lot& l) { return l.quantity == 0; });
         if (found->second.empty())
-          state.holdings.erase(found);
+          state.erase(found);
       }
       state.cash += amount;
       day.expenses += expenses;
@@ -112,7 +134,7 @@ void apply(State& state, DailyValue& day, const JournalEvent& event, double fact
         flows.push_back({day.day, amount});
       break;
     case JournalKind::quote:
-      if (const auto found = state.holdings.find(event.holding); found != state.holdings.end()) {
+      if (const auto found = state.find(event.holding); found != state.holdings.end()) {
         for (Lot& lot : found->second)
           lot.quote = price;
       }

@@ -9,6 +9,8 @@
 // "Depotwert" on every day. The prices are the quotes net of the selling costs, as the valuation
 // counts them; each directive carries the quote itself in a comment.
 
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +30,40 @@ inline constexpr std::string_view EXPENSES_ACCOUNT = "Aufwand:Spesen";
 // The journal (UTF-8 text); title names the portfolio in its first comment. Amounts are in the
 // currency the history ends in, as in the daily series.
 std::string ledgerJournal(const std::vector<JournalEvent>& events, std::string_view title);
+
+// The same journal made in two passes over the events, for a history too long to hold: survey()
+// sees every event first (the commodities and the currency that head the journal depend on all
+// of them), then the heading is written and write() appends each event's lines, the events in
+// the same order both times. That order is the journal's, and it has to be the order of the
+// days as well; ledgerJournal sorts the events of a journal that is not.
+class LedgerWriter {
+ public:
+  void survey(const JournalEvent& event);
+  void appendHeading(std::string& out, std::string_view title) const;
+  void write(const JournalEvent& event, std::string& out);
+  // An event whose amounts `factor` brings into the currency of the end (eventsInOrder's), for
+  // a caller that writes the events in an order of its own.
+  void write(const JournalEvent& event, double factor, std::string& out);
+
+ private:
+  double factorOf(std::size_t dated);
+
+  std::set<std::string> names_;
+  std::string currency_ = "DM";
+  std::size_t surveyed_ = 0;  // events with a day
+  struct Conversion {
+    std::size_t at = 0;  // among the events with a day
+    double rate = 1;
+    double factor = 1;        // of the conversion's own amounts: the conversions after it
+    double factorBefore = 1;  // of the amounts before it: this one as well
+  };
+  std::vector<Conversion> conversions_;
+  bool factorsKnown_ = false;
+  std::size_t written_ = 0;
+  std::size_t nextConversion_ = 0;
+  // What is held, so that a sale never sells more than there is, as in the daily series.
+  std::map<std::string, double, std::less<>> held_;
+  double cash_ = 0;
+};
 
 }  // namespace depot

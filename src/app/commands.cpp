@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -102,14 +103,22 @@ std::optional<Portfolio> loadNamed(std::string_view argument) {
   return portfolio;
 }
 
-// Text for standard output gathered into blocks, so that a long read-out costs neither a
-// write per line nor more memory than a block.
+// Long read-outs go out in blocks of about this size: neither a write per line nor more memory
+// than a block.
+constexpr std::size_t BLOCK_SIZE = 1 << 16;
+
+// Text for standard output gathered into blocks.
 class BlockedOutput {
  public:
   // False once a write has failed; the failure is reported then.
   bool add(std::string_view utf8) {
     if (failed_)
       return false;
+    // A piece of a block's size goes out as it is, not copied first.
+    if (block_.empty() && utf8.size() >= BLOCK_SIZE) {
+      failed_ = writeToStandardOutput(utf8) != 0;
+      return !failed_;
+    }
     block_ += utf8;
     return block_.size() < BLOCK_SIZE || flush();
   }
@@ -121,7 +130,6 @@ class BlockedOutput {
   }
 
  private:
-  static constexpr std::size_t BLOCK_SIZE = 1 << 16;
   std::string block_;
   bool failed_ = false;
 };
@@ -147,6 +155,31 @@ int writeOutputFile(const std::string& path, std::string_view bytes) {
     replacePosixFileAtomically(path, bytes);
   } catch (const std::system_error& failure) {
     complain(path + ": " + tr("%1; nothing written", {reasonText(failure, FileUse::WRITING)}));
+    return 1;
+  }
+  return 0;
+}
+
+// writeOutput for a text too long to be gathered first: `make` hands it to the sink in pieces
+// (and stops when the sink refuses one), to standard output in blocks or into the output file's
+// temporary, which replaces the file only once it is whole.
+int writeOutputInPieces(const std::string& outputFile,
+                        const std::function<bool(const TextSink&)>& make) {
+  if (outputFile.empty()) {
+    BlockedOutput output;
+    const bool written = make([&](std::string_view piece) { return output.add(piece); });
+    return written && output.flush() ? 0 : 1;
+  }
+  try {
+    FileReplacement file(outputFile);
+    make([&](std::string_view piece) {
+      file.write(piece);
+      return true;
+    });
+    file.commit();
+  } catch (const std::system_error& failure) {
+    complain(outputFile + ": " +
+             tr("%1; nothing written", {reasonText(failure, FileUse::WRITING)}));
     return 1;
   }
   return 0;
@@ -699,8 +732,10 @@ struct HistoryDays {
   std::string fileName;  // the portfolio's holdings file (DOS path)
 };
 
+// kept, when given, keeps the journal as read, for another pass over the same events.
 std::optional<HistoryDays> streamHistory(std::string_view portfolio, const HistorySpan& span,
-                                         int& status, const JournalEventSink& each) {
+                                         int& status, const JournalEventSink& each,
+                                         JournalInForce* kept = nullptr) {
   status = 2;
   std::optional<std::chrono::sys_days> from, to;
   if (!span.from.empty() && !(from = parseDay(span.from))) {
@@ -720,7 +755,8 @@ std::optional<HistoryDays> streamHistory(std::string_view portfolio, const Histo
   std::optional<std::chrono::sys_days> first, last, previous;
   JournalScan scan;
   try {
-    scan = forEachEventInForce(loaded->fileName, [&](const JournalEvent& e) {
+    JournalInForce journal = readJournalInForce(loaded->fileName);
+    scan = forEachEventInForce(journal, [&](const JournalEvent& e) {
       if (!e.date.ok())
         return;
       const std::chrono::sys_days day(e.date);
@@ -731,6 +767,8 @@ std::optional<HistoryDays> streamHistory(std::string_view portfolio, const Histo
       last = last ? std::max(*last, day) : day;
       each(e);
     });
+    if (kept)
+      *kept = std::move(journal);
   } catch (const std::system_error& failure) {
     complain(std::string(portfolio) + ": " +
              tr("cannot read the journal: %1", {reasonText(failure, FileUse::READING)}));
@@ -749,8 +787,8 @@ std::optional<HistoryDays> streamHistory(std::string_view portfolio, const Histo
   days.to = to.value_or(*last);
   if (days.from > days.to) {
     if (!from)
-      complain(tr("--to %1 is before the history's first day, %2",
-                  {isoDate(days.to), isoDate(*first)}));
+      complain(
+          tr("--to %1 is before the history's first day, %2", {isoDate(days.to), isoDate(*first)}));
     else if (!to)
       complain(tr("--from %1 is after the history's last day, %2",
                   {isoDate(days.from), isoDate(*last)}));
@@ -761,23 +799,6 @@ std::optional<HistoryDays> streamHistory(std::string_view portfolio, const Histo
   }
   status = 0;
   return days;
-}
-
-// The history with every event in force kept, for a read-out that needs all of them at once.
-struct History {
-  std::vector<JournalEvent> events;
-  std::chrono::sys_days from{}, to{};
-};
-
-std::optional<History> historyOf(std::string_view portfolio, const HistorySpan& span, int& status) {
-  History history;
-  const std::optional<HistoryDays> days = streamHistory(
-      portfolio, span, status, [&](const JournalEvent& e) { history.events.push_back(e); });
-  if (!days)
-    return std::nullopt;
-  history.from = days->from;
-  history.to = days->to;
-  return history;
 }
 
 // The history replayed day by day as the journal is read; none of its events is kept.
@@ -838,16 +859,40 @@ int valuesCommand(std::string_view portfolio, const HistorySpan& span, ReadoutFo
 }
 
 int exportCommand(std::string_view portfolio, const std::string& outputFile) {
-  int status = 0;
-  const std::optional<History> history = historyOf(portfolio, {}, status);
-  if (!history)
-    return status;
   // The portfolio's name, without its folder and extension, heads the journal.
   std::string title(portfolio);
   title.erase(0, title.find_last_of("/\\") + 1);
   if (const std::size_t dot = title.rfind('.'); dot != std::string::npos && dot > 0)
     title.erase(dot);
-  return writeOutput(outputFile, ledgerJournal(history->events, title));
+  // The events go through twice, the journal read once: its head names every commodity and the
+  // currency the history ends in, before the first event is written.
+  int status = 0;
+  LedgerWriter writer;
+  JournalInForce journal;
+  const std::optional<HistoryDays> days = streamHistory(
+      portfolio, {}, status, [&](const JournalEvent& e) { writer.survey(e); }, &journal);
+  if (!days)
+    return status;
+  if (!days->inOrder) {
+    // A journal written by hand, not in the order of its days: its events are written sorted,
+    // which needs all of them at once.
+    std::vector<JournalEvent> events;
+    forEachEventInForce(journal, [&](const JournalEvent& e) { events.push_back(e); });
+    return writeOutput(outputFile, ledgerJournal(events, title));
+  }
+  return writeOutputInPieces(outputFile, [&](const TextSink& emit) {
+    std::string block;
+    writer.appendHeading(block, title);
+    bool taken = true;
+    forEachEventInForce(journal, [&](const JournalEvent& e) {
+      writer.write(e, block);
+      if (taken && block.size() >= BLOCK_SIZE) {
+        taken = emit(block);
+        block.clear();
+      }
+    });
+    return taken && emit(block);
+  });
 }
 
 int historyCommand(std::string_view portfolio, const std::string& from, const std::string& to,
@@ -872,7 +917,11 @@ int historyCommand(std::string_view portfolio, const std::string& from, const st
   JournalScan journal;
   try {
     const HistorySelection selected(filter);
-    journal = forEachEventInForce(loaded->fileName, [&](const JournalEvent& event) {
+    const JournalInForce text = readJournalInForce(loaded->fileName);
+    // Room for an event on every line when all of them are shown.
+    if (!filter.from && !filter.to && !filter.holding)
+      shown.reserve(static_cast<std::size_t>(std::count(text.text.begin(), text.text.end(), '\n')));
+    journal = forEachEventInForce(text, [&](const JournalEvent& event) {
       if (selected(event))
         shown.add(event);
     });
@@ -885,19 +934,9 @@ int historyCommand(std::string_view portfolio, const std::string& from, const st
     complain(problem.file + ":" + std::to_string(problem.line) + ": " + problem.what);
   if (!journal.exists)
     complain(std::string(portfolio) + ": " + tr("no journal yet; it begins with the next save"));
-  if (!outputFile.empty()) {
-    std::string listing;
-    writeHistoryTo(shown, format, [&](std::string_view piece) {
-      listing += piece;
-      return true;
-    });
-    return writeOutputFile(outputFile, listing);
-  }
-  // Out in blocks as it is made: the listing of a long journal is larger than its events.
-  BlockedOutput output;
-  const bool written =
-      writeHistoryTo(shown, format, [&](std::string_view piece) { return output.add(piece); });
-  return written && output.flush() ? 0 : 1;
+  // Out as it is made: the listing of a long journal is larger than its events.
+  return writeOutputInPieces(
+      outputFile, [&](const TextSink& emit) { return writeHistoryTo(shown, format, emit); });
 }
 
 int undoCommand(std::string_view portfolio, bool dryRun) {

@@ -289,6 +289,15 @@ Walk walkBack(const ParsedJournal& parsed, std::optional<std::uint64_t> pair) {
   return walk;
 }
 
+// A line to pass over; most lines begin with a digit, and that one look says so.
+bool isBlankOrComment(std::string_view line) {
+  for (const char c : line) {
+    if (c != ' ' && c != '\t')
+      return line.front() == '#';
+  }
+  return true;
+}
+
 // The journal's lines one after another, blank lines and comments passed over.
 class JournalLines {
  public:
@@ -303,7 +312,7 @@ class JournalLines {
       start_ = whole ? end + 1 : text_.size();
       if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-      if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
+      if (isBlankOrComment(line))
         continue;
       number = number_;
       return true;
@@ -728,20 +737,32 @@ JournalScan forEachEventInForceText(std::string_view text, std::string_view file
   return scanInForce(text, fileName, pair, each);
 }
 
-JournalScan forEachEventInForce(std::string_view holdingsPath, const JournalEventSink& each) {
+JournalInForce readJournalInForce(std::string_view holdingsPath) {
   finishInterruptedSave(holdingsPath);
-  const std::string journal = journalTarget(holdingsPath);
-  std::string text;
+  JournalInForce journal;
+  journal.path = journalTarget(holdingsPath);
   try {
-    text = readJournalBytes(journal);
+    journal.text = readJournalBytes(journal.path);
   } catch (const std::system_error& failure) {
     if (failure.code() == std::errc::no_such_file_or_directory)
       return {};
     throw;
   }
+  journal.exists = true;
   const std::string holdingsPosix = trustedTarget(resolvePath(holdingsPath));
   const std::string balancesPosix = trustedTarget(resolvePath(companionPath(holdingsPath, "mem")));
-  return scanInForce(text, journal, readPair(holdingsPosix, balancesPosix).hash(), each);
+  journal.pair = readPair(holdingsPosix, balancesPosix).hash();
+  return journal;
+}
+
+JournalScan forEachEventInForce(const JournalInForce& journal, const JournalEventSink& each) {
+  if (!journal.exists)
+    return {};
+  return scanInForce(journal.text, journal.path, journal.pair, each);
+}
+
+JournalScan forEachEventInForce(std::string_view holdingsPath, const JournalEventSink& each) {
+  return forEachEventInForce(readJournalInForce(holdingsPath), each);
 }
 
 JournalRead readJournalText(std::string_view text, std::string_view fileName,
@@ -756,8 +777,13 @@ JournalRead readJournalText(std::string_view text, std::string_view fileName,
 
 JournalRead readJournal(std::string_view holdingsPath) {
   JournalRead read;
+  const JournalInForce journal = readJournalInForce(holdingsPath);
+  // Room for a line's event on every line: the events of a long journal are not moved again
+  // and again as they come.
+  read.events.reserve(
+      static_cast<std::size_t>(std::count(journal.text.begin(), journal.text.end(), '\n')) + 1);
   JournalScan scan = forEachEventInForce(
-      holdingsPath, [&](const JournalEvent& event) { read.events.push_back(event); });
+      journal, [&](const JournalEvent& event) { read.events.push_back(event); });
   read.exists = scan.exists;
   read.problems = std::move(scan.problems);
   return read;

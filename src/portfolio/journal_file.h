@@ -83,6 +83,17 @@ JournalScan forEachEventInForce(std::string_view holdingsPath, const JournalEven
 JournalScan forEachEventInForceText(std::string_view text, std::string_view fileName,
                                     std::optional<std::uint64_t> pair,
                                     const JournalEventSink& each);
+// The journal as forEachEventInForce reads it, kept, for a reader that goes over the events in
+// force more than once: forEachEventInForceText(text, path, pair, ...) hands over the same
+// events each time, whatever a save appends meanwhile.
+struct JournalInForce {
+  bool exists = false;
+  std::string path;  // the journal's POSIX path, as its problems name it
+  std::string text;
+  std::optional<std::uint64_t> pair;  // the pair on disk when it was read
+};
+JournalInForce readJournalInForce(std::string_view holdingsPath);
+JournalScan forEachEventInForce(const JournalInForce& journal, const JournalEventSink& each);
 
 // One event as its line, without the line end. Fields that need it are quoted; a newline or
 // other control character in a text becomes a blank.

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "portfolio/journal_file.h"
@@ -73,8 +74,44 @@ std::string dropTrailingBlanks(std::string_view text) {
   return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
 
+bool isNumberCharacter(char c) {
+  return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+}
+
+// What from_chars gives for a plain decimal of at most 15 digits ("-123.45"): both the digits
+// as a whole number and the power of ten are exact doubles, and one division rounds correctly.
+// False for any other form, which from_chars reads.
+bool plainDecimal(std::string_view field, double& value) {
+  constexpr double POWERS[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = field.empty() || field.front() != '-' ? 0 : 1;
+  const bool negative = i == 1;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false;
+  for (; i < field.size(); ++i) {
+    const char c = field[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      ++count;
+      decimals += point ? 1 : 0;
+    } else if (c == '.' && !point && count > 0) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || count > 15 || (point && decimals == 0))
+    return false;
+  const double magnitude = static_cast<double>(digits) / POWERS[decimals];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 bool parseNumberField(std::string_view field, double& value) {
-  if (field.empty() || field.find_first_not_of("+-.0123456789eE") != std::string_view::npos)
+  if (plainDecimal(field, value))
+    return true;
+  if (field.empty() || !std::all_of(field.begin(), field.end(), isNumberCharacter))
     return false;
   if (field.front() == '+')
     field.remove_prefix(1);
@@ -116,6 +153,18 @@ std::string journalDate(year_month_day date) {
 std::optional<year_month_day> parseJournalDate(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-')
     return std::nullopt;
+  // Digits alone, as the journal's own lines have them, are read without from_chars: a long
+  // journal has a date on every line.
+  const auto digit = [&](std::size_t k) { return static_cast<unsigned>(text[k] - '0'); };
+  if (digit(0) < 10 && digit(1) < 10 && digit(2) < 10 && digit(3) < 10 && digit(5) < 10 &&
+      digit(6) < 10 && digit(8) < 10 && digit(9) < 10) {
+    const year_month_day date{
+        year{static_cast<int>(digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3))},
+        month{digit(5) * 10 + digit(6)}, day{digit(8) * 10 + digit(9)}};
+    if (!date.ok())
+      return std::nullopt;
+    return date;
+  }
   long y = 0, m = 0, d = 0;
   if (!parseWholeField(text.substr(0, 4), y) || !parseWholeField(text.substr(5, 2), m) ||
       !parseWholeField(text.substr(8, 2), d))
@@ -208,19 +257,50 @@ std::string formatJournalLine(const JournalEvent& event) {
 
 namespace {
 
-// The fields of a line as views: into the line itself when no field is quoted (the journal's
-// own lines, almost always), else into the unquoted copies in scratch.
+// The fields of a line as views, into the line itself when no field is quoted (the journal's
+// own lines, almost always), else into the unquoted copies in scratch; false with why set when
+// the line is not UTF-8, holds a control character or cannot be split. One look at each byte
+// does all of it for a line of ASCII: a journal has a hundred thousand short lines, where a
+// search for each separator costs more than the bytes.
 bool fieldViews(std::string_view line, JournalFieldScratch& scratch, std::string& why) {
+  // What a byte tells beyond being part of a field.
+  enum : unsigned char { SEPARATOR = 1, QUOTE = 2, CONTROL = 4, BEYOND_ASCII = 8 };
+  static constexpr auto BYTES = [] {
+    std::array<unsigned char, 256> bytes{};
+    for (int code = 0; code < 256; ++code) {
+      bytes[code] = code == ';'                   ? SEPARATOR
+                    : code == '"'                 ? QUOTE
+                    : code < 0x20 || code == 0x7F ? CONTROL
+                    : code >= 0x80                ? BEYOND_ASCII
+                                                  : 0;
+    }
+    return bytes;
+  }();
   scratch.views.clear();
-  if (line.find('"') == std::string_view::npos) {
-    for (std::size_t i = 0;;) {
-      const std::size_t end = std::min(line.find(';', i), line.size());
-      scratch.views.push_back(line.substr(i, end - i));
-      if (end >= line.size())
-        return true;
-      i = end + 1;
+  unsigned seen = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const unsigned char what = BYTES[static_cast<unsigned char>(line[i])];
+    if (what == 0)
+      continue;
+    seen |= what;
+    if (what == SEPARATOR) {
+      scratch.views.push_back(line.substr(start, i - start));
+      start = i + 1;
     }
   }
+  scratch.views.push_back(line.substr(start));
+  if ((seen & BEYOND_ASCII) != 0 && !utf8::isWellFormed(line)) {
+    why = "not UTF-8";
+    return false;
+  }
+  if ((seen & CONTROL) != 0) {
+    why = "a control character in the line";
+    return false;
+  }
+  if ((seen & QUOTE) == 0)
+    return true;
+  scratch.views.clear();
   if (!splitJournalFields(line, scratch.copies, why))
     return false;
   for (const std::string& field : scratch.copies)
@@ -237,14 +317,6 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 
 bool parseJournalLineInto(std::string_view line, JournalEvent& event, JournalFieldScratch& scratch,
                           std::string& why) {
-  if (!utf8::isWellFormed(line)) {
-    why = "not UTF-8";
-    return false;
-  }
-  if (std::any_of(line.begin(), line.end(), isControl)) {
-    why = "a control character in the line";
-    return false;
-  }
   if (!fieldViews(line, scratch, why))
     return false;
   const std::vector<std::string_view>& fields = scratch.views;
@@ -264,8 +336,11 @@ bool parseJournalLineInto(std::string_view line, JournalEvent& event, JournalFie
     return false;
   }
   event.date = *date;
-  const auto word = std::find_if(KIND_WORDS.begin(), KIND_WORDS.end(),
-                                 [&](const KindWord& w) { return w.word == fields[1]; });
+  // Most lines are quotes; the word of a quote is looked at first.
+  const auto word = fields[1] == "Kurs"
+                        ? KIND_WORDS.begin() + 5
+                        : std::find_if(KIND_WORDS.begin(), KIND_WORDS.end(),
+                                       [&](const KindWord& w) { return w.word == fields[1]; });
   if (word == KIND_WORDS.end()) {
     why = "unknown kind \"" + std::string(fields[1]) + "\"";
     return false;
@@ -332,18 +407,31 @@ std::optional<JournalEvent> parseJournalLine(std::string_view line, std::string&
 }
 
 std::optional<Structural> parseStructural(std::string_view line, std::string& why) {
-  std::vector<std::string> fields;
-  if (!splitJournalFields(line, fields, why))
-    return std::nullopt;
+  std::vector<std::string> copies;
+  std::vector<std::string_view> fields;
+  // The program writes these lines without quotes; they are split in place then.
+  if (line.find('"') == std::string_view::npos) {
+    for (std::size_t start = 0;;) {
+      const std::size_t end = std::min(line.find(';', start), line.size());
+      fields.push_back(line.substr(start, end - start));
+      if (end == line.size())
+        break;
+      start = end + 1;
+    }
+  } else {
+    if (!splitJournalFields(line, copies, why))
+      return std::nullopt;
+    fields.assign(copies.begin(), copies.end());
+  }
   Structural s;
   s.save = fields[0] == "save";
   const std::size_t want = s.save ? 6 : 5;
   if (fields.size() != want) {
-    why = fields[0] + " line with " + std::to_string(fields.size()) + " fields, not " +
+    why = std::string(fields[0]) + " line with " + std::to_string(fields.size()) + " fields, not " +
           std::to_string(want);
     return std::nullopt;
   }
-  const auto hash = [&](const std::string& text, std::optional<std::uint64_t>& value) {
+  const auto hash = [&](std::string_view text, std::optional<std::uint64_t>& value) {
     if (text == "-")
       return true;
     std::uint64_t parsed = 0;
@@ -357,7 +445,7 @@ std::optional<Structural> parseStructural(std::string_view line, std::string& wh
   if (!parseWholeField(fields[1], s.number) || !hash(fields[2], s.parent) ||
       !hash(fields[3], s.result) || !parseWholeField(fields[4], sales) || sales < 0 ||
       (s.save && (!parseWholeField(fields[5], s.count) || s.count < 0))) {
-    why = "a " + fields[0] + " line that cannot be read";
+    why = "a " + std::string(fields[0]) + " line that cannot be read";
     return std::nullopt;
   }
   s.sales = static_cast<std::uint64_t>(sales);

@@ -18,12 +18,12 @@ using Kind = ReadoutCell::Kind;
 // The rate of the change to the euro has five decimals (1.95583); two would lose it.
 constexpr int RATE_DECIMALS = 5;
 
-ReadoutCell money(double value) {
-  return numberCell(value);
+void money(ReadoutCell& cell, double value) {
+  setNumberCell(cell, value);
 }
 
-ReadoutCell whole(double value) {
-  return numberCell(value, 0);
+void whole(ReadoutCell& cell, double value) {
+  setNumberCell(cell, value, 0);
 }
 
 // The name as a user would type it to find the holding: CP437 as the screens have it, without
@@ -77,13 +77,30 @@ void setText(ReadoutCell& cell, Kind kind, std::string_view text) {
   cell.text.assign(text);
 }
 
+// YYYY-MM-DD into the cell's own buffer: a long history has a date on every row.
+void setDate(ReadoutCell& cell, std::chrono::year_month_day date) {
+  cell.kind = Kind::TEXT;
+  const int year = static_cast<int>(date.year());
+  if (year < 0 || year > 9999) {
+    cell.text = isoDate(date);
+    return;
+  }
+  const auto digit = [](unsigned value) { return static_cast<char>('0' + value % 10); };
+  const auto y = static_cast<unsigned>(year), m = static_cast<unsigned>(date.month()),
+             d = static_cast<unsigned>(date.day());
+  const char text[10] = {digit(y / 1000), digit(y / 100), digit(y / 10), digit(y),      '-',
+                         digit(m / 10),   digit(m),       '-',           digit(d / 10), digit(d)};
+  cell.text.assign(text, sizeof text);
+}
+
 // Every cell of the event's row; the row's cells are used again from row to row.
 void fillRow(const JournalEvent& e, std::vector<ReadoutCell>& row) {
   for (ReadoutCell& cell : row) {
     cell.kind = Kind::NONE;
     cell.text.clear();
+    cell.iso.clear();
   }
-  setText(row[DATE], Kind::TEXT, isoDate(e.date));
+  setDate(row[DATE], e.date);
   setText(row[KIND], Kind::TEXT, kindWord(e.kind));
   if (!e.holding.empty())
     setText(row[HOLDING], Kind::UTF8, e.holding);
@@ -91,36 +108,36 @@ void fillRow(const JournalEvent& e, std::vector<ReadoutCell>& row) {
     setText(row[NOTE], Kind::UTF8, e.note);
   switch (e.kind) {
     case JournalKind::purchase:
-      row[QUANTITY] = whole(e.quantity);
-      row[PRICE] = money(e.price);
-      row[EXPENSES] = money(e.expenses);
-      row[PAID_IN] = money(e.amount);
-      row[TARGET] = money(e.target);
+      whole(row[QUANTITY], e.quantity);
+      money(row[PRICE], e.price);
+      money(row[EXPENSES], e.expenses);
+      money(row[PAID_IN], e.amount);
+      money(row[TARGET], e.target);
       break;
     case JournalKind::sale:
-      row[QUANTITY] = whole(e.quantity);
-      row[PRICE] = money(e.price);
-      row[EXPENSES] = money(e.expenses);
-      row[AMOUNT] = money(e.amount);
-      row[MONTHS] = whole(e.monthsHeld);
-      setText(row[PURCHASE_DATE], Kind::TEXT, isoDate(e.purchaseDate));
+      whole(row[QUANTITY], e.quantity);
+      money(row[PRICE], e.price);
+      money(row[EXPENSES], e.expenses);
+      money(row[AMOUNT], e.amount);
+      whole(row[MONTHS], e.monthsHeld);
+      setDate(row[PURCHASE_DATE], e.purchaseDate);
       break;
     case JournalKind::dividend:
     case JournalKind::subscription:
     case JournalKind::capital:
-      row[AMOUNT] = money(e.amount);
+      money(row[AMOUNT], e.amount);
       break;
     case JournalKind::quote:
-      row[PRICE] = money(e.price);
+      money(row[PRICE], e.price);
       break;
     case JournalKind::target:
-      row[TARGET] = money(e.price);
+      money(row[TARGET], e.price);
       break;
     case JournalKind::currency:
       setText(row[NOTE], Kind::UTF8, e.text + (e.note.empty() ? "" : " " + e.note));
       break;
     case JournalKind::euroConversion:
-      row[PRICE] = numberCell(e.amount, RATE_DECIMALS);
+      setNumberCell(row[PRICE], e.amount, RATE_DECIMALS);
       break;
   }
 }
@@ -321,6 +338,12 @@ void HistoryEvents::add(const JournalEvent& e) {
   }
 }
 
+void HistoryEvents::reserve(std::size_t events) {
+  offsets_.reserve(events);
+  bytes_.reserve(events * (sizeof(std::uint8_t) + sizeof(std::int32_t) + 2 * sizeof(std::uint32_t) +
+                           sizeof(double)));
+}
+
 void HistoryEvents::get(std::size_t k, JournalEvent& e) const {
   std::size_t at = offsets_[k];
   e.kind = static_cast<JournalKind>(take<std::uint8_t>(bytes_, at));
@@ -364,8 +387,14 @@ std::chrono::sys_days HistoryEvents::dayOf(std::size_t k) const {
 }
 
 std::uint32_t HistoryEvents::textIndex(const std::string& text) {
+  // Most events have no note, and the portfolio's own no holding: the empty text is not looked
+  // up each time.
+  if (text.empty() && emptyText_)
+    return *emptyText_;
   if (const auto found = textIndices_.find(text); found != textIndices_.end())
     return found->second;
+  if (text.empty())
+    emptyText_ = static_cast<std::uint32_t>(texts_.size());
   const auto index = static_cast<std::uint32_t>(texts_.size());
   texts_.push_back(text);
   textIndices_.emplace(texts_.back(), index);

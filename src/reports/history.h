@@ -54,6 +54,9 @@ std::string writeHistory(const std::vector<JournalEvent>& events, const HistoryF
 class HistoryEvents {
  public:
   void add(const JournalEvent& event);
+  // Room for this many events (of a price each, the most common), so that a long journal's
+  // events are not copied again as they come.
+  void reserve(std::size_t events);
   std::size_t size() const { return offsets_.size(); }
   // The k-th event added (0-based), into event, whose texts keep their buffers.
   void get(std::size_t k, JournalEvent& event) const;
@@ -65,6 +68,7 @@ class HistoryEvents {
   std::vector<std::size_t> offsets_;
   std::deque<std::string> texts_;  // each distinct text once; a deque, for the views below
   std::unordered_map<std::string_view, std::uint32_t> textIndices_;
+  std::optional<std::uint32_t> emptyText_;
 };
 
 // The same handed to emit in pieces; false once emit refuses one.

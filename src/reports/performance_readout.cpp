@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "console/number_format.h"
 #include "reports/history.h"
 #include "strings/cp437.h"
 
@@ -24,15 +23,7 @@ ReadoutCell number(std::optional<double> value) {
   if (!value || !std::isfinite(*value))
     return {};
   // What rounds to nothing is written as 0.00, never as -0.00.
-  const double shown = std::fabs(*value) < 0.005 ? 0.0 : *value;
-  std::string written = formatNumber("###########.##", shown);
-  if (written.find(OVERFLOW_MARK) != std::string::npos) {
-    char full[400];
-    std::snprintf(full, sizeof full, "%.2f", shown);
-    written = full;
-  }
-  written.erase(0, written.find_first_not_of(' '));
-  return {Kind::NUMBER, written};
+  return numberCell(std::fabs(*value) < 0.005 ? 0.0 : *value);
 }
 
 std::optional<double> percent(std::optional<double> rate) {

@@ -106,39 +106,55 @@ bool writeFixed(double value, int decimals, std::string& out) {
     if (keep >= 0 && keep < SIGNIFICANT && digits[keep] >= '5')
       ++units;
   }
-  char number[40];
+  char number[48];
   char* end = number;
   if (value < 0)
     *end++ = '-';
-  end = std::to_chars(end, number + sizeof number, units / scale).ptr;
-  out.assign(number, end);
+  end = std::to_chars(end, number + 32, units / scale).ptr;
   if (decimals > 0) {
     std::uint64_t fraction = units % scale;
-    char tail[8];
-    for (int k = decimals - 1; k >= 0; --k, fraction /= 10)
-      tail[k] = static_cast<char>('0' + fraction % 10);
-    out += '.';
-    out.append(tail, static_cast<std::size_t>(decimals));
+    *end = '.';
+    for (int k = decimals; k >= 1; --k, fraction /= 10)
+      end[k] = static_cast<char>('0' + fraction % 10);
+    end += decimals + 1;
   }
+  out.assign(number, end);
   return true;
 }
 
-ReadoutCell number(std::optional<double> value, int decimals = 2) {
-  if (!value || !std::isfinite(*value))
-    return {};
-  if (ReadoutCell fixed{Kind::NUMBER, {}}; writeFixed(*value, decimals, fixed.text))
-    return fixed;
+// The text of a number too large for writeFixed, or of one it leaves to formatNumber.
+std::string maskedNumber(double value, int decimals) {
   const std::string mask =
       "###########" +
       (decimals > 0 ? "." + std::string(static_cast<std::size_t>(decimals), '#') : std::string());
-  std::string written = formatNumber(mask, *value);
+  std::string written = formatNumber(mask, value);
   if (written.find(OVERFLOW_MARK) != std::string::npos) {
     char full[400];
-    std::snprintf(full, sizeof full, "%.*f", decimals, *value);
+    std::snprintf(full, sizeof full, "%.*f", decimals, value);
     written = full;
   }
   written.erase(0, written.find_first_not_of(' '));
-  return {Kind::NUMBER, written};
+  return written;
+}
+
+// A number cell written into a cell of the caller's, whose texts keep their buffers: a long
+// read-out fills the same cells row after row.
+void setNumber(ReadoutCell& cell, std::optional<double> value, int decimals) {
+  cell.iso.clear();
+  if (!value || !std::isfinite(*value)) {
+    cell.kind = Kind::NONE;
+    cell.text.clear();
+    return;
+  }
+  cell.kind = Kind::NUMBER;
+  if (!writeFixed(*value, decimals, cell.text))
+    cell.text = maskedNumber(*value, decimals);
+}
+
+ReadoutCell number(std::optional<double> value, int decimals = 2) {
+  ReadoutCell cell;
+  setNumber(cell, value, decimals);
+  return cell;
 }
 
 ReadoutCell amount(std::optional<float> value) {
@@ -167,25 +183,44 @@ std::string csvField(const std::string& utf8) {
   return quoted + "\"";
 }
 
-// Columns counted in characters as the terminal shows them, not in bytes.
-std::size_t widthOf(const ReadoutCell& cell) {
-  return cell.kind == Kind::UTF8 ? utf8::length(cell.text) : cell.text.size();
+bool isAscii(std::string_view text) {
+  unsigned bits = 0;
+  for (const char c : text)
+    bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
 }
 
-// A cell's text as it goes out, appended.
+// Columns counted in characters as the terminal shows them, not in bytes.
+std::size_t widthOf(const ReadoutCell& cell) {
+  return cell.kind == Kind::UTF8 && !isAscii(cell.text) ? utf8::length(cell.text)
+                                                        : cell.text.size();
+}
+
+// A cell's text as it goes out, appended: runs of printable ASCII as they are (in one piece,
+// as a read-out of many rows has almost nothing else), the rest of CP437 as UTF-8.
 void appendUtf8Of(std::string& out, const ReadoutCell& cell) {
   if (cell.kind == Kind::UTF8) {
     out += cell.text;
     return;
   }
-  for (const char c : cell.text) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code >= 0x20 && code < 0x7f) {
-      out += c;
-    } else {
-      cp437::appendUtf8(out, code);
-    }
+  const std::string_view text = cell.text;
+  std::size_t run = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const auto code = static_cast<unsigned char>(text[k]);
+    if (code >= 0x20 && code < 0x7f)
+      continue;
+    out.append(text, run, k - run);
+    cp437::appendUtf8(out, code);
+    run = k + 1;
   }
+  out.append(text, run);
+}
+
+// A number as CSV and JSON carry it: one that rounds to zero without its sign.
+void appendUnsignedZero(std::string& out, std::string_view written) {
+  if (written.starts_with('-') && written.find_first_not_of("-0.") == std::string_view::npos)
+    written.remove_prefix(1);
+  out += written;
 }
 
 // What CSV carries of a cell: dates with their century, a zero without a sign.
@@ -193,7 +228,7 @@ void appendMachineText(std::string& out, const ReadoutCell& cell) {
   if (cell.kind == Kind::DATE)
     out += cell.iso;
   else if (cell.kind == Kind::NUMBER)
-    out += unsignedZero(cell.text);
+    appendUnsignedZero(out, cell.text);
   else
     appendUtf8Of(out, cell);
 }
@@ -214,19 +249,25 @@ void appendCsvField(std::string& out, std::string_view utf8) {
 
 void appendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
-  for (char c : utf8) {
+  // What needs no escape goes out in runs.
+  std::size_t run = 0;
+  for (std::size_t k = 0; k < utf8.size(); ++k) {
+    const char c = utf8[k];
     const auto code = static_cast<unsigned char>(c);
+    if (c != '"' && c != '\\' && code >= 0x20)
+      continue;
+    out.append(utf8, run, k - run);
+    run = k + 1;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (code < 0x20) {
+    } else {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
       out += escaped;
-    } else {
-      out += c;
     }
   }
+  out.append(utf8, run);
   out += '"';
 }
 
@@ -251,12 +292,12 @@ void appendJsonValue(std::string& out, const ReadoutCell& cell, std::string& scr
       appendJsonString(out, cell.iso);
       return;
     case Kind::NUMBER:
-      out += unsignedZero(cell.text);
+      appendUnsignedZero(out, cell.text);
       return;
     case Kind::NONE:
       break;
   }
-  out += "null";
+  out.append("null", 4);
 }
 
 std::string jsonValue(const ReadoutCell& cell) {
@@ -410,12 +451,12 @@ ReadoutTable holdingsReadout(const Portfolio& portfolio, const Valuation& valuat
   for (int k = 1; k <= portfolio.holdingCount; ++k) {
     const Position& holding = portfolio.holding(k);
     const HoldingValues& values = valuation.holdings[static_cast<std::size_t>(k - 1)];
-    table.rows.push_back({field(holding.name), date(holding.buyDate, today), whole(holding.quantity),
-                          amount(holding.buyPrice), amount(holding.buyExpenses),
-                          amount(holding.currentQuote), amount(holding.previousQuote),
-                          amount(holding.income), amount(values.holdingValue), amount(values.gain),
-                          amount(values.gainPercent), amount(holding.stopLoss),
-                          amount(holding.targetPrice), text(marksOf(holding))});
+    table.rows.push_back(
+        {field(holding.name), date(holding.buyDate, today), whole(holding.quantity),
+         amount(holding.buyPrice), amount(holding.buyExpenses), amount(holding.currentQuote),
+         amount(holding.previousQuote), amount(holding.income), amount(values.holdingValue),
+         amount(values.gain), amount(values.gainPercent), amount(holding.stopLoss),
+         amount(holding.targetPrice), text(marksOf(holding))});
   }
   return table;
 }
@@ -442,6 +483,10 @@ ReadoutTable salesReadout(const std::vector<Position>& sales, const CalendarDate
 
 ReadoutCell numberCell(std::optional<double> value, int decimals) {
   return number(value, decimals);
+}
+
+void setNumberCell(ReadoutCell& cell, std::optional<double> value, int decimals) {
+  setNumber(cell, value, decimals);
 }
 
 namespace {
@@ -477,14 +522,17 @@ bool streamTable(const ReadoutRows& rows, const TextSink& emit) {
     headings.push_back(text(column.heading));
     widths.push_back(column.heading.size());
   }
-  // Numbers stand right-aligned under right-aligned headings; texts on the left.
-  std::vector<bool> right(columns, false);
+  // Numbers stand right-aligned under right-aligned headings; texts on the left. (Flags as
+  // bytes, not bits: they are read for every cell.)
+  std::vector<char> right(columns, 0);
   std::vector<ReadoutCell> cells(columns);
   for (std::size_t r = 0; r < rows.count; ++r) {
     rows.fill(r, cells);
     for (std::size_t c = 0; c < columns; ++c) {
-      widths[c] = std::max(widths[c], widthOf(cells[c]));
-      right[c] = right[c] || cells[c].kind == Kind::NUMBER;
+      const ReadoutCell& cell = cells[c];
+      if (!cell.text.empty())
+        widths[c] = std::max(widths[c], widthOf(cell));
+      right[c] = right[c] || cell.kind == Kind::NUMBER;
     }
   }
   std::size_t lineLength = 1;
@@ -492,20 +540,27 @@ bool streamTable(const ReadoutRows& rows, const TextSink& emit) {
     lineLength += width + 2;
   std::string out;
   out.reserve(std::min(lineLength * (rows.count + 1), PIECE + lineLength));
-  // Written straight into the text: a read-out may have a hundred thousand rows.
+  // Written straight into the text: a read-out may have a hundred thousand rows. The blanks
+  // before a cell are written only when a cell with text follows, so that the empty columns at
+  // the end of a row cost nothing; the line loses its trailing blanks all the same.
   const auto line = [&](const std::vector<ReadoutCell>& row) {
     const std::size_t start = out.size();
+    std::size_t blanks = 0;
     for (std::size_t c = 0; c < columns; ++c) {
       if (c > 0)
-        out.append(2, ' ');
+        blanks += 2;
       const ReadoutCell& cell = row[c];
-      const std::size_t width = widthOf(cell);
+      const std::size_t width = cell.text.empty() ? 0 : widthOf(cell);
       const std::size_t fill = widths[c] > width ? widths[c] - width : 0;
       if (right[c])
-        out.append(fill, ' ');
-      appendUtf8Of(out, cell);
+        blanks += fill;
+      if (!cell.text.empty()) {
+        out.append(blanks, ' ');
+        blanks = 0;
+        appendUtf8Of(out, cell);
+      }
       if (!right[c])
-        out.append(fill, ' ');
+        blanks += fill;
     }
     std::size_t end = out.size();
     while (end > start && out[end - 1] == ' ')
@@ -620,8 +675,9 @@ std::string balanceJson(const Portfolio& portfolio, const ReadoutTable& balance,
     current += key + jsonValue(balance.rows[line][1]) + ", ";
     change += ", " + key + jsonValue(balance.rows[line][2]);
   }
-  return "{" + current + "\"change\": {\"since\": " +
-         jsonValue(dateCell(portfolio.baselineDate, today)) + change + "}}";
+  return "{" + current +
+         "\"change\": {\"since\": " + jsonValue(dateCell(portfolio.baselineDate, today)) + change +
+         "}}";
 }
 
 }  // namespace
@@ -641,8 +697,8 @@ std::string writeValuation(Portfolio& portfolio, ReadoutFormat format, const Cal
       break;
   }
   return "{\n  \"currency\": " + jsonString(std::string(currency)) +
-         ",\n  \"holdings\": " + jsonArray(holdings) + ",\n  \"balance\": " +
-         balanceJson(portfolio, balance, today) + "\n}\n";
+         ",\n  \"holdings\": " + jsonArray(holdings) +
+         ",\n  \"balance\": " + balanceJson(portfolio, balance, today) + "\n}\n";
 }
 
 std::string writeBalance(Portfolio& portfolio, ReadoutFormat format, const CalendarDate& today) {

@@ -88,6 +88,9 @@ struct ReadoutRows {
 // The pieces, for other read-outs.
 // A number rounded as the screens round, with `decimals` places; nothing when there is none.
 ReadoutCell numberCell(std::optional<double> value, int decimals = 2);
+// The same into a cell of the caller's, whose texts keep their buffers: a long read-out fills
+// the same cells row after row.
+void setNumberCell(ReadoutCell& cell, std::optional<double> value, int decimals = 2);
 std::string tableText(const ReadoutTable& table);
 std::string csvText(const ReadoutTable& table);
 std::string jsonArray(const ReadoutTable& table);

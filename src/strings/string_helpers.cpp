@@ -1,6 +1,9 @@
 #include "strings/string_helpers.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 
 namespace depot {
 
@@ -110,6 +113,34 @@ void splitPath(std::string_view path, std::string& dir, std::string& name) {
 std::string trimRight(std::string_view text) {
   const auto end = text.find_last_not_of(' ');
   return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+char* fixedChars(char* first, char* last, double value, int decimals) {
+  constexpr double SCALES[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  // Below 1e11 the scaled product is off from the exact one by less than 1e-5 of a unit, so
+  // that away from a tie both round to the same whole number of units.
+  if (decimals >= 0 && decimals <= 6 && std::isfinite(value) && last - first >= 32) {
+    const double scaled = std::fabs(value) * SCALES[decimals];
+    const double below = std::floor(scaled);
+    if (scaled < 1e11 && std::fabs(scaled - below - 0.5) > 1e-3) {
+      const auto units = static_cast<std::uint64_t>(below) + (scaled - below > 0.5 ? 1 : 0);
+      const auto scale = static_cast<std::uint64_t>(SCALES[decimals]);
+      char* end = first;
+      if (std::signbit(value))
+        *end++ = '-';
+      end = std::to_chars(end, last, units / scale).ptr;
+      if (decimals > 0) {
+        std::uint64_t fraction = units % scale;
+        *end = '.';
+        for (int k = decimals; k >= 1; --k, fraction /= 10)
+          end[k] = static_cast<char>('0' + fraction % 10);
+        end += decimals + 1;
+      }
+      return end;
+    }
+  }
+  const auto written = std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+  return written.ec == std::errc() ? written.ptr : nullptr;
 }
 
 }  // namespace depot

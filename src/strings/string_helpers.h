@@ -37,4 +37,10 @@ void splitPath(std::string_view path, std::string& dir, std::string& name);
 // The text without trailing blanks.
 std::string trimRight(std::string_view text);
 
+// What std::to_chars writes for value in fixed notation with `decimals` places (the binary
+// value rounded to the nearest, half to even), into [first, last); the end of it, or null when
+// it does not fit. Quicker than to_chars for the values of a long read-out (below 1e11 units of
+// the last place, 0 to 6 places): to_chars is left only what lies near a tie or beyond.
+char* fixedChars(char* first, char* last, double value, int decimals);
+
 }  // namespace depot

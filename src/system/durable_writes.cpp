@@ -27,7 +27,6 @@ namespace depot {
 
 namespace {
 
-
 void writeAll(int fd, std::string_view content, const std::string& path) {
   while (!content.empty()) {
     const ssize_t written = ::write(fd, content.data(), content.size());
@@ -273,30 +272,52 @@ void replaceFileAtomically(std::string_view dosPath, std::string_view content) {
 }
 
 void replacePosixFileAtomically(const std::string& posixPath, std::string_view content) {
-  const std::string target = trustedTarget(posixPath);
-  requireReplaceable(target);
+  FileReplacement replacement(posixPath);
+  replacement.write(content);
+  replacement.commit();
+}
+
+FileReplacement::FileReplacement(const std::string& posixPath) : target_(trustedTarget(posixPath)) {
+  requireReplaceable(target_);
   // A name of its own beside the target, fitting NAME_MAX as the save's temporaries do.
-  std::string temp;
-  FileDescriptor file(-1);
-  for (int attempt = 0; file.get() < 0; ++attempt) {
-    temp = temporaryPathFor(target, randomTag());
+  for (int attempt = 0; file_.get() < 0; ++attempt) {
+    temporary_ = temporaryPathFor(target_, randomTag());
     try {
-      file = FileDescriptor(createExclusively(temp));
+      file_ = FileDescriptor(createExclusively(temporary_));
     } catch (const std::system_error& failure) {
       if (failure.code() != std::errc::file_exists || attempt == 99)
         throw;
     }
   }
-  try {
-    writeAndClose(file, temp, content, target);
-    renameDurably(temp, target);
-  } catch (...) {
+  if (fchmod(file_.get(), modeForReplacing(target_)) != 0) {
+    const int error = errno;
     try {
-      removeAt(temp);  // ours: created just now, and the old file stands
+      removeAt(temporary_);  // ours: created just now
     } catch (const std::system_error&) {
     }
-    throw;
+    fail(error, "cannot set the mode of " + temporary_);
   }
+}
+
+FileReplacement::~FileReplacement() {
+  if (committed_)
+    return;
+  try {
+    removeAt(temporary_);  // ours: created by this object, and the old file stands
+  } catch (const std::system_error&) {
+  }
+}
+
+void FileReplacement::write(std::string_view piece) {
+  writeAll(file_.get(), piece, temporary_);
+}
+
+void FileReplacement::commit() {
+  if (fsync(file_.get()) != 0)
+    failErrno("cannot flush " + temporary_);
+  file_.close(temporary_);
+  renameDurably(temporary_, target_);
+  committed_ = true;
 }
 
 }  // namespace depot

@@ -19,6 +19,25 @@ namespace depot {
 void replaceFileAtomically(std::string_view dosPath, std::string_view content);
 // The same for a POSIX path (an output file named on the command line).
 void replacePosixFileAtomically(const std::string& posixPath, std::string_view content);
+// replacePosixFileAtomically for content made piece by piece, too long to be held whole: the
+// temporary is made at once and takes each piece as it comes; commit() flushes it and renames it
+// into place. Until then the old file stands, and an object gone without commit() (a failure on
+// the way) takes its temporary with it.
+class FileReplacement {
+ public:
+  explicit FileReplacement(const std::string& posixPath);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  void write(std::string_view piece);
+  void commit();
+
+ private:
+  std::string target_;
+  std::string temporary_;
+  FileDescriptor file_{-1};
+  bool committed_ = false;
+};
 
 // The pieces of replaceFileAtomically, for a caller that commits several files together.
 // The resolved POSIX path that a replacement of dosPath writes (a symbolic link's target, as

@@ -418,11 +418,19 @@ int openPrinterPath(const std::string& posixPath) {
 }
 
 std::string readAtMost(int fd, std::size_t maxBytes, const std::string& path) {
-  std::string content;
-  char buffer[8192];
-  while (content.size() < maxBytes) {
-    const std::size_t want = std::min(sizeof buffer, maxBytes - content.size());
-    const ssize_t got = pread(fd, buffer, want, static_cast<off_t>(content.size()));
+  // Read straight into a text of the file's size (and a byte more, to see its end), so that a
+  // journal of some megabytes is neither copied as it grows nor held twice on the way.
+  struct stat info {};
+  std::size_t expected = 8192;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    expected = static_cast<std::size_t>(info.st_size) + 1;
+  std::string content(std::min(expected, maxBytes), '\0');
+  std::size_t done = 0;
+  while (done < maxBytes) {
+    if (done == content.size())
+      content.resize(std::min(maxBytes, content.size() * 2));
+    const ssize_t got =
+        pread(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR)
         continue;
@@ -430,8 +438,9 @@ std::string readAtMost(int fd, std::size_t maxBytes, const std::string& path) {
     }
     if (got == 0)
       break;
-    content.append(buffer, static_cast<std::size_t>(got));
+    done += static_cast<std::size_t>(got);
   }
+  content.resize(done);
   return content;
 }
 

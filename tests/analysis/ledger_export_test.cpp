@@ -176,5 +176,40 @@ TEST(LedgerExport, AnEventBookedAfterTheEuroButDatedBeforeItStaysInEuro) {
   EXPECT_NEAR(hledgerDepotValue(journal, sys_days(ymd(2026, 12, 21)), "EUR"), 1100, 0.006);
 }
 
+// The writer's two passes over a journal in the order of its days write what ledgerJournal
+// writes, whatever conversions to the Euro stand between the events and whatever events without
+// a day stand among them.
+TEST(LedgerExport, TwoPassesWriteWhatTheWholeJournalGives) {
+  const auto euro = [](year_month_day date, double rate) {
+    JournalEvent e;
+    e.date = date;
+    e.kind = JournalKind::euroConversion;
+    e.amount = rate;
+    return e;
+  };
+  JournalEvent undated = capital(ymd(2001, 2, 30), 500);
+  const struct {
+    const char* what;
+    std::vector<JournalEvent> events;
+  } cases[] = {
+      {"several years, awkward names", awkwardNames()},
+      {"two conversions, an undated event and one that converts nothing",
+       {capital(ymd(2001, 6, 1), 1955.83), purchase(ymd(2001, 6, 1), "X", 10, 97.7915, 3), undated,
+        euro(ymd(2001, 12, 31), 1.95583), quote(ymd(2002, 3, 1), "X", 60), euro(ymd(2002, 4, 1), 0),
+        dividend(ymd(2002, 5, 1), "X", 12.5), euro(ymd(2003, 1, 2), 3),
+        sale(ymd(2003, 2, 3), "X", 4, 33.3, 1.25), capital(ymd(2003, 2, 3), -20)}},
+  };
+  for (const auto& c : cases) {
+    LedgerWriter writer;
+    for (const JournalEvent& e : c.events)
+      writer.survey(e);
+    std::string streamed;
+    writer.appendHeading(streamed, "Beispiel");
+    for (const JournalEvent& e : c.events)
+      writer.write(e, streamed);
+    EXPECT_EQ(streamed, ledgerJournal(c.events, "Beispiel")) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace depot

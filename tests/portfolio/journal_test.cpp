@@ -9,7 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <iostream>
 #include <random>
 #include <string>
@@ -140,6 +144,58 @@ TEST(JournalLines, LinesThatAreNotOursSayWhy) {
     std::string why;
     EXPECT_FALSE(parseJournalLine(line, why)) << line;
     EXPECT_FALSE(why.empty()) << line;
+  }
+}
+
+// Every amount is the double that from_chars reads from its text, to the last bit, whichever
+// way the reader takes to it; and a date is the day its digits name, or none.
+TEST(JournalLines, AmountsAndDatesAreReadExactly) {
+  for (const std::string text : {"0.1",
+                                 "0.3",
+                                 "-0.004",
+                                 "291.4",
+                                 "87.08",
+                                 "007.50",
+                                 "-0",
+                                 "0",
+                                 "1.95583",
+                                 "9007199254740993",
+                                 "123456789012345",
+                                 "1234567890123456",
+                                 "0.000000000000001",
+                                 "99999999.99999999",
+                                 "1e3",
+                                 "-2.5E-3",
+                                 "+5",
+                                 "1.",
+                                 ".5",
+                                 "5e400"}) {
+    std::string why;
+    const auto event = parseJournalLine("2026-12-20;Kurs;X;" + text, why);
+    double expected = 0;
+    std::string_view digits(text);
+    if (digits.starts_with('+'))
+      digits.remove_prefix(1);
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), expected);
+    if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(expected)) {
+      EXPECT_FALSE(event) << text;
+      continue;
+    }
+    ASSERT_TRUE(event) << text << ": " << why;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(event->price), std::bit_cast<std::uint64_t>(expected))
+        << text;
+  }
+  const struct {
+    const char* date;
+    std::optional<year_month_day> day;
+  } dates[] = {{"2026-12-20", 2026y / 12 / 20}, {"2000-02-29", 2000y / 2 / 29},
+               {"1900-02-29", std::nullopt},    {"0999-01-01", 999y / 1 / 1},
+               {"2026-00-10", std::nullopt},    {"2026-1a-10", std::nullopt}};
+  for (const auto& d : dates) {
+    std::string why;
+    const auto event = parseJournalLine(std::string(d.date) + ";Kurs;X;1", why);
+    EXPECT_EQ(event ? std::optional(event->date) : std::nullopt, d.day) << d.date;
   }
 }
 

@@ -60,6 +60,40 @@ TEST(DurableWrites, WholeFilesAreReadDeletedAndReplacedInOneStep) {
   EXPECT_EQ(errorOf([] { readWholeFile("depot.mem"); }), ENOENT);
 }
 
+// Content made in pieces: the old file stands, with its permissions, until the new one is whole;
+// a replacement given up on the way leaves nothing of itself.
+TEST(DurableWrites, AFileReplacedPieceByPieceAppearsOnlyWhole) {
+  TempDirectory tree;
+  tree.writeFile("aus.txt", "alt");
+  const std::string target = tree.path() + "/aus.txt";
+  ASSERT_EQ(chmod(target.c_str(), 0604), 0);
+  {
+    FileReplacement replacement(target);
+    replacement.write("ne");
+    replacement.write("u");
+    EXPECT_EQ(tree.readFile("aus.txt"), "alt");
+    EXPECT_EQ(tree.list().size(), 2u);  // the temporary beside it
+    replacement.commit();
+  }
+  EXPECT_EQ(tree.list(), std::vector<std::string>{"aus.txt"});
+  EXPECT_EQ(tree.readFile("aus.txt"), "neu");
+  struct stat info {};
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0604u);
+
+  {
+    FileReplacement abandoned(target);
+    abandoned.write("halb");
+  }
+  EXPECT_EQ(tree.list(), std::vector<std::string>{"aus.txt"});
+  EXPECT_EQ(tree.readFile("aus.txt"), "neu");
+
+  tree.writeFile("Ordner/inhalt");
+  EXPECT_EQ(errorOf([&] { FileReplacement refused(tree.path() + "/Ordner"); }),
+            static_cast<int>(FileError::notARegularFile));
+  EXPECT_EQ(tree.list(), (std::vector<std::string>{"Ordner", "aus.txt"}));
+}
+
 // A temporary's name is found again by the same call, fits NAME_MAX, and stays apart from its
 // target and from the temporary of another long name with the same beginning.
 TEST(DurableWrites, TemporaryNamesAlwaysFit) {
