@@ -73,6 +73,17 @@ Wording reasonWording() {
   return speaksGerman() ? Wording::SCREEN : Wording::ENGLISH;
 }
 
+// A phrase of the portfolio layer whose arguments are CP437 (names from the files), in the
+// command line's words, UTF-8.
+std::string trCp437(const Phrases& phrases) {
+  Phrases utf8 = phrases;
+  for (Phrase& phrase : utf8) {
+    for (std::string& argument : phrase.arguments)
+      argument = cp437::toUtf8(argument);
+  }
+  return tr(utf8);
+}
+
 // A file's reason in the command line's words, UTF-8.
 std::string reasonText(const std::exception& failure, FileUse use) {
   return cp437::toUtf8(fileProblem(failure, use, reasonWording()));
@@ -434,7 +445,7 @@ int quotesCommand(std::string_view portfolio, const std::string& quotesFile,
   try {
     const IdentifierList ids = readIdentifierList(loaded->fileName);
     for (const IdentifierProblem& problem : ids.problems)
-      complain(identifierListName(*loaded) + ": " + problem.message + " " +
+      complain(identifierListName(*loaded) + ": " + tr(problem.phrases) + " " +
                tr("(the line is left out)"));
     importOptions.identifiers = ids.entries;
   } catch (const std::system_error& failure) {
@@ -463,7 +474,7 @@ int quotesCommand(std::string_view portfolio, const std::string& quotesFile,
   }
   if (!import.problems.empty()) {
     for (const QuoteProblem& problem : import.problems)
-      complain(quotesFile + ": " + cp437::toUtf8(problem.message));
+      complain(quotesFile + ": " + trCp437(problem.phrases));
     complain(tr("nothing was changed"));
     return 1;
   }
@@ -699,7 +710,7 @@ int idsCommand(std::string_view portfolio, const std::string& name, const std::s
     return 1;
   }
   for (const IdentifierProblem& problem : list.problems) {
-    complain(identifierListName(*loaded) + ": " + problem.message + "; " +
+    complain(identifierListName(*loaded) + ": " + tr(problem.phrases) + "; " +
              tr("correct it by hand first, nothing was changed"));
   }
   if (!list.problems.empty())
@@ -775,7 +786,7 @@ std::optional<HistoryDays> streamHistory(std::string_view portfolio, const Histo
     return std::nullopt;
   }
   for (const JournalProblem& problem : scan.problems)
-    complain(problem.file + ":" + std::to_string(problem.line) + ": " + problem.what + "; " +
+    complain(problem.file + ":" + std::to_string(problem.line) + ": " + tr(problem.said) + "; " +
              tr("line left out"));
   if (!first) {
     complain(std::string(portfolio) + ": " +
@@ -931,7 +942,7 @@ int historyCommand(std::string_view portfolio, const std::string& from, const st
     return 1;
   }
   for (const JournalProblem& problem : journal.problems)
-    complain(problem.file + ":" + std::to_string(problem.line) + ": " + problem.what);
+    complain(problem.file + ":" + std::to_string(problem.line) + ": " + tr(problem.said));
   if (!journal.exists)
     complain(std::string(portfolio) + ": " + tr("no journal yet; it begins with the next save"));
   // Out as it is made: the listing of a long journal is larger than its events.
@@ -944,9 +955,7 @@ int undoCommand(std::string_view portfolio, bool dryRun) {
   try {
     undone = undoLastSave(dosPathForArgument(portfolio), dryRun);
   } catch (const UndoRefused& refused) {
-    // The refusals' own words are in the catalogue too (a refusal that names a save's number
-    // stays English).
-    complain(std::string(portfolio) + ": " + tr(refused.what()));
+    complain(std::string(portfolio) + ": " + tr(refused.said));
     return 1;
   } catch (const std::system_error& failure) {
     complain(std::string(portfolio) + ": " +

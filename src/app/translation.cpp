@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "system/program_module.h"
 
@@ -87,22 +88,25 @@ bool speaksGerman() {
 }
 
 const char* tr(const char* english) {
+  // The empty key is the catalogue's own header, not a text.
+  if (*english == '\0')
+    return english;
   return catalogueOpen ? ::dgettext(DOMAIN, english) : english;
 }
 
 std::string tr(const char* english, std::initializer_list<std::string_view> arguments) {
-  const std::string pattern = tr(english);
+  return fillIn(tr(english), arguments.begin(), arguments.size());
+}
+
+std::string tr(const Phrase& phrase) {
+  const std::vector<std::string_view> arguments(phrase.arguments.begin(), phrase.arguments.end());
+  return fillIn(tr(phrase.pattern), arguments.data(), arguments.size());
+}
+
+std::string tr(const Phrases& phrases) {
   std::string text;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
-    if (pattern[i] == '%' && next >= '1' && next <= '9' &&
-        static_cast<std::size_t>(next - '1') < arguments.size()) {
-      text += *(arguments.begin() + (next - '1'));
-      ++i;
-    } else {
-      text += pattern[i];
-    }
-  }
+  for (const Phrase& phrase : phrases)
+    text += tr(phrase);
   return text;
 }
 

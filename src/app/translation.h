@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "strings/phrase.h"
+
 namespace depot {
 
 // The language the locale variables ask for, from their values in POSIX order (the first that
@@ -24,5 +26,8 @@ bool speaksGerman();
 const char* tr(const char* english);
 // The same, with %1, %2, ... replaced by the arguments in order.
 std::string tr(const char* english, std::initializer_list<std::string_view> arguments);
+// A phrase of a lower layer, its arguments UTF-8; the phrases of a message one after the other.
+std::string tr(const Phrase& phrase);
+std::string tr(const Phrases& phrases);
 
 }  // namespace depot

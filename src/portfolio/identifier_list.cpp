@@ -27,6 +27,12 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
+IdentifierProblem lineProblem(int line, const Phrase& what) {
+  Phrases said{Phrase("line %1: ", {std::to_string(line)}), what};
+  std::string message = english(said);
+  return {line, std::move(message), std::move(said)};
+}
+
 }  // namespace
 
 std::string identifierKey(std::string_view identifier) {
@@ -54,15 +60,14 @@ IdentifierList parseIdentifierList(std::string_view text) {
     // An identifier never holds ';', a name might.
     const std::size_t separator = content.rfind(';');
     if (separator == std::string::npos) {
-      list.problems.push_back({line, "line " + std::to_string(line) +
-                                         ": no ';' between the holding's name and the identifier"});
+      list.problems.push_back(
+          lineProblem(line, Phrase("no ';' between the holding's name and the identifier")));
       continue;
     }
     IdentifierEntry entry{trimRight(cp437::fromUtf8(trimmed(content.substr(0, separator)))),
                           trimmed(content.substr(separator + 1))};
     if (entry.holding.empty() || identifierKey(entry.identifier).empty()) {
-      list.problems.push_back(
-          {line, "line " + std::to_string(line) + ": the name or the identifier is empty"});
+      list.problems.push_back(lineProblem(line, Phrase("the name or the identifier is empty")));
       continue;
     }
     list.entries.push_back(std::move(entry));

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "strings/phrase.h"
+
 namespace depot {
 
 struct IdentifierEntry {
@@ -19,6 +21,7 @@ struct IdentifierEntry {
 struct IdentifierProblem {
   int line = 0;
   std::string message;  // English, ASCII
+  Phrases phrases;      // the same for the command line's catalogue
 };
 
 struct IdentifierList {

@@ -191,9 +191,10 @@ ParsedJournal parseJournal(std::string_view text, std::string_view fileName) {
     open = -1;
     remaining = 0;
   };
-  const auto problem = [&](long number, std::string what) {
-    parsed.problems.push_back({std::string(fileName), number, std::move(what)});
+  const auto problem = [&](long number, const Phrase& what) {
+    parsed.problems.push_back({std::string(fileName), number, what.english(), what});
   };
+  JournalFieldScratch scratch;
   long number = 0;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -206,11 +207,11 @@ ParsedJournal parseJournal(std::string_view text, std::string_view fileName) {
       line.remove_suffix(1);
     if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
       continue;
-    std::string why;
+    Phrase why;
     if (isStructuralLine(line)) {
       closeGroup();
       if (!whole) {
-        problem(number, "the last line is incomplete");
+        problem(number, Phrase("the last line is incomplete"));
         continue;
       }
       if (const auto s = parseStructural(line, why)) {
@@ -227,14 +228,15 @@ ParsedJournal parseJournal(std::string_view text, std::string_view fileName) {
     // A last line without its line end was cut short: it never counts towards a group.
     if (!whole) {
       closeGroup();
-      problem(number, "the last line is incomplete");
+      problem(number, Phrase("the last line is incomplete"));
       continue;
     }
     const int group = remaining > 0 ? open : -1;
     if (remaining > 0 && --remaining == 0)
       open = -1;
-    if (const auto event = parseJournalLine(line, why))
-      parsed.events.push_back({number, group, *event});
+    JournalEvent event;
+    if (parseJournalLineInto(line, event, scratch, why))
+      parsed.events.push_back({number, group, std::move(event)});
     else
       problem(number, why);
   }
@@ -341,7 +343,7 @@ ParsedJournal structureOf(std::string_view text) {
   std::string_view line;
   long number = 0;
   bool whole = true;
-  std::string why;
+  Phrase why;
   while (lines.next(line, number, whole)) {
     if (isStructuralLine(line)) {
       closeGroup();
@@ -376,8 +378,8 @@ JournalScan scanInForce(std::string_view text, std::string_view fileName,
   const Walk walk = walkBack(structure, pair);
   JournalScan scan;
   scan.exists = true;
-  const auto problem = [&](long number, std::string what) {
-    scan.problems.push_back({std::string(fileName), number, std::move(what)});
+  const auto problem = [&](long number, const Phrase& what) {
+    scan.problems.push_back({std::string(fileName), number, what.english(), what});
   };
   std::size_t transitions = 0;  // structural lines read so far
   bool inForce = true;          // the group still taking lines is in force
@@ -386,14 +388,14 @@ JournalScan scanInForce(std::string_view text, std::string_view fileName,
   std::string_view line;
   long number = 0;
   bool whole = true;
-  std::string why;
+  Phrase why;
   JournalEvent event;
   JournalFieldScratch scratch;
   while (lines.next(line, number, whole)) {
     if (isStructuralLine(line)) {
       remaining = 0;
       if (!whole) {
-        problem(number, "the last line is incomplete");
+        problem(number, Phrase("the last line is incomplete"));
         continue;
       }
       if (const auto s = parseStructural(line, why)) {
@@ -409,7 +411,7 @@ JournalScan scanInForce(std::string_view text, std::string_view fileName,
     }
     if (!whole) {
       remaining = 0;
-      problem(number, "the last line is incomplete");
+      problem(number, Phrase("the last line is incomplete"));
       continue;
     }
     const bool counts = remaining > 0 ? inForce : true;
@@ -496,7 +498,7 @@ Tail scanTail(int fd, const std::string& path, std::optional<std::uint64_t> pare
     if (tail.lastSave)
       scannedPastLastSave += line.size() + 1;
     if (isStructuralLine(line)) {
-      std::string why;
+      Phrase why;
       if (const auto s = parseStructural(line, why)) {
         if (!tail.lastSales)
           tail.lastSales = s->sales;
@@ -1063,11 +1065,11 @@ UndoneSave undoLastSave(std::string_view holdingsPath, bool dryRun) {
   const std::optional<Generation> generation =
       generationBytes ? parseGeneration(*generationBytes) : std::nullopt;
   if (!generation || generation->save != last.line.number || generation->result != last.line.result)
-    throw UndoRefused("the state before save " + std::to_string(last.line.number) +
-                      " is no longer kept; nothing was changed");
+    throw UndoRefused(Phrase("the state before save %1 is no longer kept; nothing was changed",
+                             {std::to_string(last.line.number)}));
   if (!generation->pair.holdings || !generation->pair.balancesExist)
-    throw UndoRefused("the portfolio did not exist before save " +
-                      std::to_string(last.line.number) + "; nothing was changed");
+    throw UndoRefused(Phrase("the portfolio did not exist before save %1; nothing was changed",
+                             {std::to_string(last.line.number)}));
 
   UndoneSave undone;
   undone.save = last.line.number;

@@ -35,6 +35,7 @@
 
 #include "portfolio/journal_event.h"
 #include "portfolio/portfolio.h"
+#include "strings/phrase.h"
 
 namespace depot {
 
@@ -50,6 +51,7 @@ struct JournalProblem {
   std::string file;  // the journal's path as given (UTF-8)
   long line = 0;     // 1-based
   std::string what;  // English, for the commands' standard error
+  Phrase said;       // the same for the command line's catalogue (its arguments UTF-8)
 };
 
 struct JournalRead {
@@ -112,9 +114,10 @@ std::optional<std::chrono::year_month_day> dateWithCentury(std::string_view ttmm
                                                            std::chrono::year_month_day today);
 
 // undo could not take a save back; nothing was changed. what() says why, in English, as the
-// commands' messages do.
+// commands' messages do; said is the same for the command line's catalogue.
 struct UndoRefused : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit UndoRefused(const Phrase& why) : std::runtime_error(why.english()), said(why) {}
+  Phrase said;
 };
 struct UndoneSave {
   long save = 0;                     // N of the save taken back

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "portfolio/portfolio.h"
+#include "strings/phrase.h"
 #include "system/guarded_files.h"
 
 namespace depot {
@@ -25,14 +26,14 @@ struct Structural {
   // The pair this line leaves on disk.
   std::optional<std::uint64_t> target() const { return save ? result : parent; }
 };
-std::optional<Structural> parseStructural(std::string_view line, std::string& why);
+std::optional<Structural> parseStructural(std::string_view line, Phrase& why);
 std::string formatStructural(const Structural& line);
 bool isStructuralLine(std::string_view line);
 
 std::string journalNumber(double value);
 std::string journalDate(std::chrono::year_month_day date);
 std::optional<std::chrono::year_month_day> parseJournalDate(std::string_view text);
-bool splitJournalFields(std::string_view line, std::vector<std::string>& fields, std::string& why);
+bool splitJournalFields(std::string_view line, std::vector<std::string>& fields, Phrase& why);
 // What parseJournalLineInto keeps from one line to the next, so that reading a long journal
 // does not allocate for every line.
 struct JournalFieldScratch {
@@ -42,7 +43,7 @@ struct JournalFieldScratch {
 // parseJournalLine into an event of the caller's, whose texts keep their buffers; false with
 // why set when the line is no event.
 bool parseJournalLineInto(std::string_view line, JournalEvent& event, JournalFieldScratch& scratch,
-                          std::string& why);
+                          Phrase& why);
 
 // The events the files of a portfolio without a journal stand for, each noted as rebuilt:
 // the holdings as bought, the sales of the transactions records, the paid-in capital as one

@@ -176,7 +176,7 @@ std::optional<year_month_day> parseJournalDate(std::string_view text) {
   return date;
 }
 
-bool splitJournalFields(std::string_view line, std::vector<std::string>& fields, std::string& why) {
+bool splitJournalFields(std::string_view line, std::vector<std::string>& fields, Phrase& why) {
   fields.clear();
   std::size_t i = 0;
   for (;;) {
@@ -185,7 +185,7 @@ bool splitJournalFields(std::string_view line, std::vector<std::string>& fields,
       ++i;
       for (;;) {
         if (i >= line.size()) {
-          why = "a quoted field is not closed";
+          why = Phrase("a quoted field is not closed");
           return false;
         }
         if (line[i] == '"') {
@@ -200,7 +200,7 @@ bool splitJournalFields(std::string_view line, std::vector<std::string>& fields,
         field += line[i++];
       }
       if (i < line.size() && line[i] != ';') {
-        why = "text after a closing quote";
+        why = Phrase("text after a closing quote");
         return false;
       }
     } else {
@@ -262,7 +262,7 @@ namespace {
 // the line is not UTF-8, holds a control character or cannot be split. One look at each byte
 // does all of it for a line of ASCII: a journal has a hundred thousand short lines, where a
 // search for each separator costs more than the bytes.
-bool fieldViews(std::string_view line, JournalFieldScratch& scratch, std::string& why) {
+bool fieldViews(std::string_view line, JournalFieldScratch& scratch, Phrase& why) {
   // What a byte tells beyond being part of a field.
   enum : unsigned char { SEPARATOR = 1, QUOTE = 2, CONTROL = 4, BEYOND_ASCII = 8 };
   static constexpr auto BYTES = [] {
@@ -291,11 +291,11 @@ bool fieldViews(std::string_view line, JournalFieldScratch& scratch, std::string
   }
   scratch.views.push_back(line.substr(start));
   if ((seen & BEYOND_ASCII) != 0 && !utf8::isWellFormed(line)) {
-    why = "not UTF-8";
+    why = Phrase("not UTF-8");
     return false;
   }
   if ((seen & CONTROL) != 0) {
-    why = "a control character in the line";
+    why = Phrase("a control character in the line");
     return false;
   }
   if ((seen & QUOTE) == 0)
@@ -316,12 +316,12 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 }  // namespace
 
 bool parseJournalLineInto(std::string_view line, JournalEvent& event, JournalFieldScratch& scratch,
-                          std::string& why) {
+                          Phrase& why) {
   if (!fieldViews(line, scratch, why))
     return false;
   const std::vector<std::string_view>& fields = scratch.views;
   if (fields.size() < 4) {
-    why = "too few fields";
+    why = Phrase("too few fields");
     return false;
   }
   // Every field set again, the texts into the buffers they had: one event is read after another.
@@ -332,7 +332,7 @@ bool parseJournalLineInto(std::string_view line, JournalEvent& event, JournalFie
   event.note.clear();
   const std::optional<year_month_day> date = parseJournalDate(fields[0]);
   if (!date) {
-    why = "no date (YYYY-MM-DD): \"" + std::string(fields[0]) + "\"";
+    why = Phrase("no date (YYYY-MM-DD): \"%1\"", {std::string(fields[0])});
     return false;
   }
   event.date = *date;
@@ -342,15 +342,16 @@ bool parseJournalLineInto(std::string_view line, JournalEvent& event, JournalFie
                         : std::find_if(KIND_WORDS.begin(), KIND_WORDS.end(),
                                        [&](const KindWord& w) { return w.word == fields[1]; });
   if (word == KIND_WORDS.end()) {
-    why = "unknown kind \"" + std::string(fields[1]) + "\"";
+    why = Phrase("unknown kind \"%1\"", {std::string(fields[1])});
     return false;
   }
   event.kind = word->kind;
   event.holding.assign(withoutTrailingBlanks(fields[2]));
   const std::size_t fixed = 3 + static_cast<std::size_t>(word->amounts);
   if (fields.size() != fixed && fields.size() != fixed + 1) {
-    why = std::string(fields[1]) + " takes " + std::to_string(word->amounts) +
-          " amounts, the line has " + std::to_string(fields.size() - 3) + " fields after the name";
+    why = Phrase(
+        "%1 takes %2 amounts, the line has %3 fields after the name",
+        {std::string(fields[1]), std::to_string(word->amounts), std::to_string(fields.size() - 3)});
     return false;
   }
   if (fields.size() == fixed + 1)
@@ -358,7 +359,7 @@ bool parseJournalLineInto(std::string_view line, JournalEvent& event, JournalFie
   const auto number = [&](std::size_t k, double& value) {
     if (parseNumberField(fields[k], value))
       return true;
-    why = "field " + std::to_string(k + 1) + " is no amount: \"" + std::string(fields[k]) + "\"";
+    why = Phrase("field %1 is no amount: \"%2\"", {std::to_string(k + 1), std::string(fields[k])});
     return false;
   };
   switch (event.kind) {
@@ -371,13 +372,13 @@ bool parseJournalLineInto(std::string_view line, JournalEvent& event, JournalFie
           !number(6, event.amount))
         return false;
       if (!parseWholeField(fields[7], months)) {
-        why = "field 8 is no number of months: \"" + std::string(fields[7]) + "\"";
+        why = Phrase("field 8 is no number of months: \"%1\"", {std::string(fields[7])});
         return false;
       }
       event.monthsHeld = static_cast<int>(months);
       const std::optional<year_month_day> bought = parseJournalDate(fields[8]);
       if (!bought) {
-        why = "field 9 is no date (YYYY-MM-DD): \"" + std::string(fields[8]) + "\"";
+        why = Phrase("field 9 is no date (YYYY-MM-DD): \"%1\"", {std::string(fields[8])});
         return false;
       }
       event.purchaseDate = *bought;
@@ -401,12 +402,15 @@ bool parseJournalLineInto(std::string_view line, JournalEvent& event, JournalFie
 std::optional<JournalEvent> parseJournalLine(std::string_view line, std::string& why) {
   JournalFieldScratch scratch;
   JournalEvent event;
-  if (!parseJournalLineInto(line, event, scratch, why))
+  Phrase said;
+  if (!parseJournalLineInto(line, event, scratch, said)) {
+    why = said.english();
     return std::nullopt;
+  }
   return event;
 }
 
-std::optional<Structural> parseStructural(std::string_view line, std::string& why) {
+std::optional<Structural> parseStructural(std::string_view line, Phrase& why) {
   std::vector<std::string> copies;
   std::vector<std::string_view> fields;
   // The program writes these lines without quotes; they are split in place then.
@@ -427,8 +431,8 @@ std::optional<Structural> parseStructural(std::string_view line, std::string& wh
   s.save = fields[0] == "save";
   const std::size_t want = s.save ? 6 : 5;
   if (fields.size() != want) {
-    why = std::string(fields[0]) + " line with " + std::to_string(fields.size()) + " fields, not " +
-          std::to_string(want);
+    why = Phrase("%1 line with %2 fields, not %3",
+                 {std::string(fields[0]), std::to_string(fields.size()), std::to_string(want)});
     return std::nullopt;
   }
   const auto hash = [&](std::string_view text, std::optional<std::uint64_t>& value) {
@@ -445,7 +449,7 @@ std::optional<Structural> parseStructural(std::string_view line, std::string& wh
   if (!parseWholeField(fields[1], s.number) || !hash(fields[2], s.parent) ||
       !hash(fields[3], s.result) || !parseWholeField(fields[4], sales) || sales < 0 ||
       (s.save && (!parseWholeField(fields[5], s.count) || s.count < 0))) {
-    why = "a " + std::string(fields[0]) + " line that cannot be read";
+    why = Phrase("a %1 line that cannot be read", {std::string(fields[0])});
     return std::nullopt;
   }
   s.sales = static_cast<std::uint64_t>(sales);

@@ -295,8 +295,19 @@ std::pair<Role, int> roleOf(std::string key) {
   return {Role::none, 0};
 }
 
-std::string lineText(int line) {
-  return "line " + std::to_string(line);
+// The problem of a line: its number first, then what is wrong with it.
+QuoteProblem lineProblem(int line, Phrases said) {
+  said.insert(said.begin(), Phrase("line %1: ", {std::to_string(line)}));
+  std::string message = english(said);
+  return {line, std::move(message), std::move(said)};
+}
+
+// A part of a message that is no text of the catalogue: names and amounts as they are.
+Phrase verbatim(std::string text) {
+  Phrase part;
+  part.pattern = "%1";
+  part.arguments.push_back(std::move(text));
+  return part;
 }
 
 bool allDigits(std::string_view text) {
@@ -421,7 +432,9 @@ struct Parse {
     return utf8 ? cp437::fromUtf8(raw) : cp437::fromWindows1252(raw);
   }
 
-  void problem(int at, std::string message) { result.problems.push_back({at, std::move(message)}); }
+  void problem(int at, Phrases said) {
+    result.problems.push_back(lineProblem(at, std::move(said)));
+  }
 
   // The column an option names: a 1-based number, or a heading's text; -1 after a problem.
   int optionColumn(std::string_view option, const char* flag, const std::vector<std::string>& row,
@@ -438,10 +451,10 @@ struct Parse {
           return static_cast<int>(i);
       }
     }
-    std::string message = lineText(at) + ": " + flag + " \"" + wanted + "\": ";
-    message += columns.heading ? "no column has this heading"
-                               : "the file has no heading; give the column's number";
-    problem(at, message);
+    problem(at, {columns.heading
+                     ? Phrase("%1 \"%2\": no column has this heading", {flag, wanted})
+                     : Phrase("%1 \"%2\": the file has no heading; give the column's number",
+                              {flag, wanted})});
     stopped = true;
     return -1;
   }
@@ -505,14 +518,13 @@ struct Parse {
     if (stopped)
       return true;
     if (columns.quote < 0) {
-      problem(at, lineText(at) +
-                      ": no column of quotes (headed Kurs, Schluss, Schlusskurs, Letzter, Close, "
-                      "Last, Price, Preis or Akt.Kurs; or give --quote-column)");
+      problem(at, {Phrase("no column of quotes (headed Kurs, Schluss, Schlusskurs, Letzter, Close, "
+                          "Last, Price, Preis or Akt.Kurs; or give --quote-column)")});
       stopped = true;
     } else if (columns.name < 0 && !options.oneShare && columns.identifiers.empty()) {
-      problem(at, lineText(at) +
-                      ": no column of names (headed Name, Aktie, Bezeichnung, Wertpapier, Titel "
-                      "or Security; or give --name-column, or --holding for one share's file)");
+      problem(at, {Phrase("no column of names (headed Name, Aktie, Bezeichnung, Wertpapier, Titel "
+                          "or Security; or give --name-column, or --holding for one share's "
+                          "file)")});
       stopped = true;
     }
     if (columns.heading && columns.quote >= 0 &&
@@ -558,29 +570,27 @@ struct Parse {
     if (columns.heading && trimmed(raw).empty() && quote.name.empty() && quote.identifiers.empty())
       return;
     if (trimmed(raw).empty()) {
-      problem(at,
-              lineText(at) + (columns.heading ? ": no quote under \"" + columns.quoteHeading + "\""
-                                              : std::string(": no quote after the name")));
+      problem(at, {columns.heading ? Phrase("no quote under \"%1\"", {columns.quoteHeading})
+                                   : Phrase("no quote after the name")});
       return;
     }
     if (columns.plain && row.size() > 2) {
-      problem(at, lineText(at) +
-                      ": more than a name and a quote (is the separator right? a file without a "
-                      "heading takes --name-column and --quote-column)");
+      problem(at, {Phrase("more than a name and a quote (is the separator right? a file without a "
+                          "heading takes --name-column and --quote-column)")});
       return;
     }
     const std::optional<ParsedQuote> parsed = quoteText(raw, utf8);
     if (!parsed) {
-      problem(at, lineText(at) + ": \"" + inCp437(raw) + "\" is not a quote");
+      problem(at, {Phrase("\"%1\" is not a quote", {inCp437(raw)})});
       return;
     }
     const double value = parseNumber(parsed->decimal);
     if (value > LARGEST_QUOTE) {
-      problem(at, lineText(at) + ": the quote " + parsed->decimal + " is larger than 9999999");
+      problem(at, {Phrase("the quote %1 is larger than 9999999", {parsed->decimal})});
       return;
     }
     if (!options.oneShare && quote.name.empty() && quote.identifiers.empty()) {
-      problem(at, lineText(at) + ": the name is empty");
+      problem(at, {Phrase("the name is empty")});
       return;
     }
     quote.quote = value;
@@ -588,8 +598,7 @@ struct Parse {
     if (columns.currency >= 0) {
       const std::string named = currencyCode(inCp437(cell(columns.currency)));
       if (!named.empty() && !quote.currency.empty() && named != quote.currency) {
-        problem(at, lineText(at) + ": the quote says " + quote.currency + ", the currency column " +
-                        named);
+        problem(at, {Phrase("the quote says %1, the currency column %2", {quote.currency, named})});
         return;
       }
       if (!named.empty())
@@ -598,7 +607,7 @@ struct Parse {
     if (columns.date >= 0) {
       const std::string_view date = trimmed(cell(columns.date));
       if (date.empty()) {
-        problem(at, lineText(at) + ": no date");
+        problem(at, {Phrase("no date")});
         return;
       }
       dates.push_back({result.rows.size(), std::string(date)});
@@ -621,15 +630,17 @@ struct Parse {
       QuoteRow& row = result.rows[pending.row];
       const std::string shown = inCp437(pending.text);
       if (dayFirst && monthFirst && slashParts(dayPart(pending.text))) {
-        problem(row.line, lineText(row.line) + ": \"" + shown +
-                              "\": the slash dates of this file are day first and month first");
+        problem(row.line,
+                {Phrase("\"%1\": the slash dates of this file are day first and month first",
+                        {shown})});
         bad[pending.row] = true;
       } else if (const auto date = parseDate(pending.text, slashDayFirst, today); !date) {
-        problem(row.line, lineText(row.line) + ": \"" + shown +
-                              "\" is not a date (TT.MM.JJJJ, TT.MM.JJ, JJJJ-MM-TT or MM/DD/YYYY)");
+        problem(row.line,
+                {Phrase("\"%1\" is not a date (TT.MM.JJJJ, TT.MM.JJ, JJJJ-MM-TT or MM/DD/YYYY)",
+                        {shown})});
         bad[pending.row] = true;
       } else if (*date > today) {
-        problem(row.line, lineText(row.line) + ": the date " + dayText(*date) + " is after today");
+        problem(row.line, {Phrase("the date %1 is after today", {dayText(*date)})});
         bad[pending.row] = true;
       } else {
         row.date = *date;
@@ -728,7 +739,7 @@ QuotesFile readQuotesFile(std::string_view bytes, const QuotesFileOptions& optio
   }
   if (broken || csv_fini(&parser, onField, onRowEnd, &parse) != 0) {
     parse.result.problems.push_back(
-        {lastLine, lineText(lastLine) + ": a quoted field is not closed or has text after it"});
+        lineProblem(lastLine, {Phrase("a quoted field is not closed or has text after it")}));
   }
   csv_free(&parser);
   parse.resolveDates();
@@ -741,18 +752,21 @@ QuoteImport importQuotes(Portfolio& portfolio, const QuotesFile& file,
   const year_month_day today = options.today.value_or(systemDay());
   QuoteImport import;
   import.problems = file.problems;
-  const auto problem = [&](int line, std::string message) {
-    import.problems.push_back({line, std::move(message)});
+  const auto problem = [&](int line, Phrases said) {
+    import.problems.push_back(lineProblem(line, std::move(said)));
   };
 
   int only = 0;
   if (!options.holding.empty()) {
     const HoldingMatch match = matchHolding(portfolio, options.holding);
     if (match.slots.size() != 1) {
-      problem(0, "--holding " + quoted(options.holding) +
-                     (match.slots.empty() ? ": no holding has this name"
-                                          : ": " + std::to_string(match.slots.size()) +
-                                                " holdings have this name"));
+      // The file as a whole: no line to name.
+      Phrases said{match.slots.empty()
+                       ? Phrase("--holding \"%1\": no holding has this name", {options.holding})
+                       : Phrase("--holding \"%1\": %2 holdings have this name",
+                                {options.holding, std::to_string(match.slots.size())})};
+      std::string message = english(said);
+      import.problems.push_back({0, std::move(message), std::move(said)});
       return import;
     }
     only = match.slots.front();
@@ -784,34 +798,41 @@ QuoteImport importQuotes(Portfolio& portfolio, const QuotesFile& file,
       if (match.slots.size() == 1) {
         slot = match.slots.front();
       } else if (match.slots.empty()) {
-        std::string message = lineText(row.line) + ": no holding is named " + quoted(row.name);
+        Phrases said{Phrase("no holding is named \"%1\"", {row.name})};
         const std::vector<std::string> near = nearestNames(portfolio, row.name);
         if (row.name.size() > 15 && near.empty())
-          message += " (names are stored with at most 15 characters)";
+          said.push_back(Phrase(" (names are stored with at most 15 characters)"));
         if (!row.identifiers.empty())
-          message += ", and the identifier list has none of " + row.identifiers.front() +
-                     (row.identifiers.size() > 1 ? " ..." : "");
-        for (std::size_t i = 0; i < near.size(); ++i)
-          message += (i == 0 ? "; nearest: " : ", ") + quoted(near[i]);
-        problem(row.line, message);
+          said.push_back(
+              Phrase(", and the identifier list has none of %1",
+                     {row.identifiers.front() + (row.identifiers.size() > 1 ? " ..." : "")}));
+        for (std::size_t i = 0; i < near.size(); ++i) {
+          if (i == 0) {
+            said.push_back(verbatim("; "));
+            said.push_back(Phrase("nearest: \"%1\"", {near[i]}));
+          } else {
+            said.push_back(verbatim(", " + quoted(near[i])));
+          }
+        }
+        problem(row.line, std::move(said));
         continue;
       } else if (match.fit == NameFit::exact || match.fit == NameFit::otherCase) {
-        problem(row.line, lineText(row.line) + ": " + std::to_string(match.slots.size()) +
-                              " holdings are named " + quoted(row.name));
+        problem(row.line, {Phrase("%1 holdings are named \"%2\"",
+                                  {std::to_string(match.slots.size()), row.name})});
         continue;
       } else {
-        std::string message = lineText(row.line) + ": " + quoted(row.name) + " fits " +
-                              std::to_string(match.slots.size()) + " holdings:";
+        std::string fitting;
         for (std::size_t i = 0; i < match.slots.size(); ++i)
-          message += (i == 0 ? " " : ", ") + quoted(storedName(portfolio.holding(match.slots[i])));
-        problem(row.line, message);
+          fitting += (i == 0 ? "" : ", ") + quoted(storedName(portfolio.holding(match.slots[i])));
+        problem(row.line, {Phrase("\"%1\" fits %2 holdings: %3",
+                                  {row.name, std::to_string(match.slots.size()), fitting})});
         continue;
       }
     }
     if (!portfolio.currency.empty() && !row.currency.empty() &&
         row.currency != portfolio.currency) {
-      problem(row.line, lineText(row.line) + ": the quote is in " + row.currency +
-                            ", the portfolio's quotes are in " + portfolio.currency);
+      problem(row.line, {Phrase("the quote is in %1, the portfolio's quotes are in %2",
+                                {row.currency, portfolio.currency})});
       continue;
     }
     bySlot[slot].push_back({&row, slot, row.date.value_or(today)});
@@ -847,10 +868,11 @@ QuoteImport importQuotes(Portfolio& portfolio, const QuotesFile& file,
       const QuoteRow& first = *std::min(quotes[i - 1].row, quotes[i].row,
                                         [](auto* a, auto* b) { return a->line < b->line; });
       const QuoteRow& again = quotes[i].row == &first ? *quotes[i - 1].row : *quotes[i].row;
-      problem(again.line, lineText(again.line) + ": " + quoted(name) +
-                              " was already given a quote" +
-                              (again.date ? " for " + dayText(*again.date) : std::string()) +
-                              " on line " + std::to_string(first.line));
+      const std::string earlier = std::to_string(first.line);
+      problem(again.line, {again.date ? Phrase("\"%1\" was already given a quote for %2 on line %3",
+                                               {name, dayText(*again.date), earlier})
+                                      : Phrase("\"%1\" was already given a quote on line %2",
+                                               {name, earlier})});
       duplicate = true;
     }
     if (duplicate)
@@ -870,25 +892,34 @@ QuoteImport importQuotes(Portfolio& portfolio, const QuotesFile& file,
       for (std::size_t i = 0; i < quotes.size(); ++i) {
         const QuoteRow& row = *quotes[i].row;
         const bool current = plan.newestIsCurrent && i + 1 == quotes.size();
-        const std::string hint = "; give --accept-jumps if it is right";
         if (row.quote == 0) {
-          problem(row.line, lineText(row.line) + ": " + quoted(name) + " " +
-                                amount(holding.currentQuote) + " \x1a 0: a quote of 0" + hint);
+          problem(row.line,
+                  {Phrase("%1: a quote of 0; give --accept-jumps if it is right",
+                          {quoted(name) + " " + amount(holding.currentQuote) + " \x1a 0"})});
           continue;
         }
         double before = 0;
-        std::string from;
+        std::optional<year_month_day> from;
         if (current) {
           before = holding.currentQuote;
         } else if (i > 0) {
           before = quotes[i - 1].row->quote;
-          from = " of " + dayText(quotes[i - 1].day);
+          from = quotes[i - 1].day;
         }
         if (before > 0 && std::abs(row.quote - before) > LARGEST_JUMP * before) {
-          problem(row.line, lineText(row.line) + ": " + quoted(name) + " " + amount(before) + from +
-                                " \x1a " + amount(row.quote) +
-                                (row.date ? " of " + dayText(*row.date) : std::string()) +
-                                " is more than 50 % away" + hint);
+          // The day after each quote is said in the command line's words ("of", "vom").
+          Phrases said{verbatim(quoted(name) + " " + amount(before))};
+          const auto dayOfQuote = [&](const std::optional<year_month_day>& day) {
+            if (!day)
+              return;
+            said.push_back(verbatim(" "));
+            said.push_back(Phrase("of %1", {dayText(*day)}));
+          };
+          dayOfQuote(from);
+          said.push_back(verbatim(" \x1a " + amount(row.quote)));
+          dayOfQuote(row.date);
+          said.push_back(Phrase(" is more than 50 % away; give --accept-jumps if it is right"));
+          problem(row.line, std::move(said));
         }
       }
     }

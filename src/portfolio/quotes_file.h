@@ -11,14 +11,17 @@
 
 #include "portfolio/identifier_list.h"
 #include "portfolio/portfolio.h"
+#include "strings/phrase.h"
 
 namespace depot {
 
 // A row that could not be used, by its line in the file (0: the file as a whole); the message
-// is CP437.
+// is CP437, English, and the phrases say the same for the command line's catalogue (their
+// arguments CP437 as well).
 struct QuoteProblem {
   int line = 0;
   std::string message;
+  Phrases phrases;
 };
 
 struct QuoteRow {

@@ -7,8 +7,8 @@ command -v xgettext >/dev/null 2>&1 || { echo "xgettext is not installed" >&2; e
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cd "$source_dir"
-xgettext --language=C++ --from-code=UTF-8 --keyword=tr --keyword=UndoRefused:1 --no-wrap \
-  -o "$out/now.pot" src/app/*.cpp src/portfolio/journal_file.cpp
+xgettext --language=C++ --from-code=UTF-8 --keyword=tr --keyword=UndoRefused:1 --keyword=Phrase:1 --no-wrap \
+  -o "$out/now.pot" src/app/*.cpp src/portfolio/*.cpp
 status=0
 msgcmp --use-untranslated po/depot.pot "$out/now.pot" || { echo "po/depot.pot is behind the sources: run scripts/update-catalogue" >&2; status=1; }
 msgcmp po/de.po "$out/now.pot" || status=1
