@@ -68,7 +68,9 @@ DepotRun runDepot(const std::string& directory, const std::vector<std::string>& 
 
 // The locale as a user sets it: LANG alone, everything else unset.
 EnvironmentChanges localeOf(const char* lang) {
-  return {{"LANG", lang}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt},
+  return {{"LANG", lang},
+          {"LC_ALL", std::nullopt},
+          {"LC_MESSAGES", std::nullopt},
           {"LANGUAGE", std::nullopt}};
 }
 
@@ -246,10 +248,10 @@ ShowReadout parseShow(const std::string& output, const std::string& balanceOutpu
   if (format == "csv") {
     EXPECT_EQ(at, lines.size() + 1) << "a second table in the CSV of the holdings";
   }
-  for (const Row& line : format == "csv"
-                             ? parseSection(balanceLines, balanceAt, separator,
-                                            {"item", "current", "change"})
-                             : parseSection(lines, at, separator, {"item", "current", "change"})) {
+  for (const Row& line :
+       format == "csv"
+           ? parseSection(balanceLines, balanceAt, separator, {"item", "current", "change"})
+           : parseSection(lines, at, separator, {"item", "current", "change"})) {
     readout.current.push_back(line.at("current"));
     readout.change.push_back(line.at("change"));
   }
@@ -920,10 +922,12 @@ TEST(CommandLineArguments, APortfoliosOtherFilesAreRefusedAsPortfolios) {
   Fixture fixture;
   writeFile(fixture.dir.file("Depot.jnl"), "# depot-journal 1\n");
   const std::map<std::string, std::string> before = fixture.files();
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"show", "Depot.tkt"}, {"show", "Depot.mem", "-f", "csv"},
-        {"sales", "DEPOT.TKT"}, {"statement", "Depot.jnl", "-o", "x.pdf"},
-        {"quotes", "Depot.mem", "-"}, {"show", "Depot.cur"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"show", "Depot.tkt"},
+                                               {"show", "Depot.mem", "-f", "csv"},
+                                               {"sales", "DEPOT.TKT"},
+                                               {"statement", "Depot.jnl", "-o", "x.pdf"},
+                                               {"quotes", "Depot.mem", "-"},
+                                               {"show", "Depot.cur"}}) {
     const DepotRun run = runDepot(fixture.dir.path(), args);
     EXPECT_EQ(run.status, 2) << args[0] << " " << args[1];
     EXPECT_EQ(run.out, "");
@@ -1057,7 +1061,8 @@ TEST(CommandLineLanguage, LoadAndSaveReasonsAreTheScreensInGermanAndEnglishOther
   EXPECT_EQ(undoGerman.status, 1);
   EXPECT_EQ(undoGerman.err,
             "depot: Depot.dpt: es gibt kein Journal, also kein Speichern zum Zurücknehmen\n");
-  const DepotRun undoEnglish = runDepot(fixture.dir.path(), {"undo", "Depot.dpt"}, "", localeOf("C"));
+  const DepotRun undoEnglish =
+      runDepot(fixture.dir.path(), {"undo", "Depot.dpt"}, "", localeOf("C"));
   EXPECT_EQ(undoEnglish.err, "depot: Depot.dpt: there is no journal, so no save to take back\n");
 }
 
@@ -1076,6 +1081,64 @@ TEST(CommandLineLanguage, ASaveRefusedIsReportedInTheCommandLinesLanguage) {
   EXPECT_EQ(english.err, "depot: Depot.dpt: cannot save: not a regular file\n");
 }
 
+// The problems the files' readers find, values in them, are the command line's language too:
+// the German pattern takes the same values (a name CP437 in the file, UTF-8 here).
+TEST(CommandLineLanguage, ProblemsOfTheFilesAreSaidInTheCommandLinesLanguage) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    std::string german, english;  // the end of standard error: the files' paths come before
+  };
+  const std::vector<Case> cases{
+      {"a row without a quote",
+       {{"kurse.csv", "Name;Kurs\nBayer M\xC3\xBCnchen;abc\n"}},
+       {"quotes", "Depot.dpt", "kurse.csv", "--dry-run"},
+       "depot: kurse.csv: Zeile 2: „abc“ ist kein Kurs\ndepot: nichts geändert\n",
+       "depot: kurse.csv: line 2: \"abc\" is not a quote\ndepot: nothing was changed\n"},
+      {"a name matching none, with the nearest",
+       {{"kurse.csv", "Baier M\xC3\xBCnchen;120\n"}},
+       {"quotes", "Depot.dpt", "kurse.csv"},
+       "depot: kurse.csv: Zeile 1: keine Aktie heißt „Baier München“; am nächsten: „Bayer "
+       "München“\ndepot: nichts geändert\n",
+       "depot: kurse.csv: line 1: no holding is named \"Baier München\"; nearest: \"Bayer "
+       "München\"\ndepot: nothing was changed\n"},
+      {"a jump, the arrow and the day of the quote",
+       {{"kurse.csv", "Name;Kurs;Datum\nSiemens;900;02.01.2024\n"}},
+       {"quotes", "Depot.dpt", "kurse.csv"},
+       "depot: kurse.csv: Zeile 2: \"Siemens\" 551.00 → 900.00 vom 02.01.2024 weicht um mehr als "
+       "50 % ab; --accept-jumps angeben, wenn er stimmt\ndepot: nichts geändert\n",
+       "depot: kurse.csv: line 2: \"Siemens\" 551.00 → 900.00 of 02.01.2024 is more than 50 % "
+       "away; give --accept-jumps if it is right\ndepot: nothing was changed\n"},
+      {"a line of the identifier list without its separator",
+       {{"Depot.ids", "Siemens 723610\n"}},
+       {"ids", "Depot.dpt", "Siemens", "723610"},
+       "Depot.ids: Zeile 1: kein ';' zwischen dem Namen der Aktie und der Kennung; erst von "
+       "Hand berichtigen; nichts geändert\n",
+       "Depot.ids: line 1: no ';' between the holding's name and the identifier; correct it "
+       "by hand first, nothing was changed\n"},
+      {"a damaged line of the journal",
+       {{"Depot.jnl",
+         "# depot-journal 1\n2021-01-04;Grundkapital;;20000\n2021-01-05;Zauber;X;1\n"}},
+       {"history", "Depot.dpt"},
+       "Depot.jnl:3: unbekannte Art „Zauber“\n",
+       "Depot.jnl:3: unknown kind \"Zauber\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fixture;
+    for (const auto& [name, bytes] : c.files)
+      writeFile(fixture.dir.file(name), bytes);
+    const auto before = fixture.files();
+    const DepotRun german = runDepot(fixture.dir.path(), c.args, "", localeOf("de_DE.UTF-8"));
+    EXPECT_TRUE(german.err.ends_with(c.german)) << german.err;
+    const DepotRun english = runDepot(fixture.dir.path(), c.args, "", localeOf("C"));
+    EXPECT_TRUE(english.err.ends_with(c.english)) << english.err;
+    EXPECT_EQ(german.status, english.status);
+    EXPECT_EQ(fixture.files(), before);
+  }
+}
+
 // A history written by hand, as a user enters one from bank statements: lines outside any save
 // are always in force.
 constexpr const char* HAND_JOURNAL =
@@ -1089,7 +1152,8 @@ constexpr const char* HAND_JOURNAL =
 
 std::string pdfPageText(const std::string& pdf, int page) {
   const std::string p = std::to_string(page);
-  FILE* pipe = popen(("pdftotext -layout -f " + p + " -l " + p + " '" + pdf + "' - 2>&1").c_str(), "r");
+  FILE* pipe =
+      popen(("pdftotext -layout -f " + p + " -l " + p + " '" + pdf + "' - 2>&1").c_str(), "r");
   std::string text;
   char buffer[4096];
   for (std::size_t n; pipe != nullptr && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
@@ -1125,9 +1189,10 @@ TEST(CommandLineChart, ColoursOnlyOnATerminalAndNeverWithNoColor) {
   Fixture fixture;
   writeFile(fixture.dir.file("Depot.jnl"), HAND_JOURNAL);
   for (const bool noColor : {false, true}) {
-    PtyTerminal term({.args = {"chart", "Depot.dpt", "--height", "12"},
-                      .env = {{"NO_COLOR", noColor ? std::optional<std::string>("1") : std::nullopt}},
-                      .workingDirectory = fixture.dir.path()});
+    PtyTerminal term(
+        {.args = {"chart", "Depot.dpt", "--height", "12"},
+         .env = {{"NO_COLOR", noColor ? std::optional<std::string>("1") : std::nullopt}},
+         .workingDirectory = fixture.dir.path()});
     const auto status = term.waitForExit();
     ASSERT_TRUE(status && status->exited && status->code == 0);
     EXPECT_NE(term.transcript().find("Depotwert"), std::string::npos);
@@ -1148,8 +1213,8 @@ TEST(CommandLineStatement, AHistoryAddsThePageDepotverlaufAndNothingElseChanges)
   EXPECT_EQ(pdfPageText(a, 1), pdfPageText(b, 1)) << "the statement itself is as before";
   EXPECT_NE(pdfPageText(a, 2).find("Wrong page"), std::string::npos) << "one page without history";
   const std::string page = pdfPageText(b, 2);
-  for (const char* expected :
-       {"Depotverlauf", "Beträge in DM", "Jahr", "2021", "2022", "2023", "Gesamt", "Zeitgew. Rendite"})
+  for (const char* expected : {"Depotverlauf", "Beträge in DM", "Jahr", "2021", "2022", "2023",
+                               "Gesamt", "Zeitgew. Rendite"})
     EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
   // The raw printer stream does not carry the page.
   const DepotRun raw = runDepot(fixture.dir.path(), {"statement", "Depot.dpt", "--raw"});
@@ -1220,9 +1285,9 @@ TEST(CommandLineFiles, AnotherUsersLinkAsADirectoryIsNotFollowed) {
   writeFile(fixture.dir.file("kurse.csv"), "Siemens;612,50\n");
 
   // In German, the reasons are the status line's.
-  const DepotRun quotes = runDepot(fixture.dir.path(),
-                                   {"quotes", "shared/DATEN/Depot.dpt", "kurse.csv"}, "",
-                                   localeOf("de_DE.UTF-8"));
+  const DepotRun quotes =
+      runDepot(fixture.dir.path(), {"quotes", "shared/DATEN/Depot.dpt", "kurse.csv"}, "",
+               localeOf("de_DE.UTF-8"));
   EXPECT_EQ(quotes.status, 1);
   EXPECT_NE(quotes.err.find("Link eines anderen Benutzers"), std::string::npos) << quotes.err;
   const DepotRun statement =
