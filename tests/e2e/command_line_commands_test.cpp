@@ -1064,6 +1064,28 @@ TEST(CommandLineLanguage, LoadAndSaveReasonsAreTheScreensInGermanAndEnglishOther
   const DepotRun undoEnglish =
       runDepot(fixture.dir.path(), {"undo", "Depot.dpt"}, "", localeOf("C"));
   EXPECT_EQ(undoEnglish.err, "depot: Depot.dpt: there is no journal, so no save to take back\n");
+
+  // A refusal with the number of its save in it: the state before the save is no longer kept.
+  writeFile(fixture.dir.file("kurse.csv"), "BASF;240\n");
+  ASSERT_EQ(
+      runDepot(fixture.dir.path(), {"quotes", "Depot.dpt", "kurse.csv"}, "", localeOf("C")).status,
+      0);
+  int removed = 0;
+  for (const auto& entry : fs::directory_iterator(fixture.dir.path()))
+    if (entry.path().filename().string().starts_with(".Depot.jnl."))
+      removed += fs::remove(entry.path()) ? 1 : 0;
+  ASSERT_EQ(removed, 1);
+  const DepotRun keptGerman =
+      runDepot(fixture.dir.path(), {"undo", "Depot.dpt"}, "", localeOf("de_DE.UTF-8"));
+  EXPECT_EQ(keptGerman.status, 1);
+  const DepotRun keptEnglish =
+      runDepot(fixture.dir.path(), {"undo", "Depot.dpt"}, "", localeOf("C"));
+  EXPECT_EQ(keptEnglish.status, 1);
+  EXPECT_EQ(keptEnglish.err,
+            "depot: Depot.dpt: the state before save 1 is no longer kept; nothing was changed\n");
+  EXPECT_EQ(keptGerman.err,
+            "depot: Depot.dpt: der Stand vor dem Speichern 1 ist nicht mehr "
+            "aufbewahrt; nichts geändert\n");
 }
 
 TEST(CommandLineLanguage, ASaveRefusedIsReportedInTheCommandLinesLanguage) {
