@@ -167,82 +167,16 @@ std::vector<Position> readSales(const std::string& transactionsPosix, std::uint6
 
 struct Transition {
   Structural line;
-  long lineNumber = 0;
   bool complete = true;
 };
 struct EventAt {
-  long lineNumber = 0;
   int group = -1;  // index of its save line in transitions, -1 outside every group
   JournalEvent event;
 };
 struct ParsedJournal {
   std::vector<Transition> transitions;
   std::vector<EventAt> events;
-  std::vector<JournalProblem> problems;
 };
-
-ParsedJournal parseJournal(std::string_view text, std::string_view fileName) {
-  ParsedJournal parsed;
-  int open = -1;  // the group still taking lines
-  long remaining = 0;
-  const auto closeGroup = [&] {
-    if (open >= 0 && remaining > 0)
-      parsed.transitions[static_cast<std::size_t>(open)].complete = false;
-    open = -1;
-    remaining = 0;
-  };
-  const auto problem = [&](long number, const Phrase& what) {
-    parsed.problems.push_back({std::string(fileName), number, what.english(), what});
-  };
-  JournalFieldScratch scratch;
-  long number = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    ++number;
-    const std::size_t end = text.find('\n', start);
-    const bool whole = end != std::string_view::npos;
-    std::string_view line = text.substr(start, (whole ? end : text.size()) - start);
-    start = whole ? end + 1 : text.size();
-    if (!line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
-    if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
-      continue;
-    Phrase why;
-    if (isStructuralLine(line)) {
-      closeGroup();
-      if (!whole) {
-        problem(number, Phrase("the last line is incomplete"));
-        continue;
-      }
-      if (const auto s = parseStructural(line, why)) {
-        parsed.transitions.push_back({*s, number, true});
-        if (s->save && s->count > 0) {
-          open = static_cast<int>(parsed.transitions.size() - 1);
-          remaining = s->count;
-        }
-      } else {
-        problem(number, why);
-      }
-      continue;
-    }
-    // A last line without its line end was cut short: it never counts towards a group.
-    if (!whole) {
-      closeGroup();
-      problem(number, Phrase("the last line is incomplete"));
-      continue;
-    }
-    const int group = remaining > 0 ? open : -1;
-    if (remaining > 0 && --remaining == 0)
-      open = -1;
-    JournalEvent event;
-    if (parseJournalLineInto(line, event, scratch, why))
-      parsed.events.push_back({number, group, std::move(event)});
-    else
-      problem(number, why);
-  }
-  closeGroup();
-  return parsed;
-}
 
 struct Walk {
   std::vector<bool> inForce;       // by transition
@@ -328,10 +262,11 @@ class JournalLines {
   long number_ = 0;
 };
 
-// The groups of a journal as parseJournal finds them, without reading a single event line.
-ParsedJournal structureOf(std::string_view text) {
+// The groups of a journal; with events, its event lines too, each with the group it stands in
+// (one that cannot be read is left out).
+ParsedJournal parseJournal(std::string_view text, bool withEvents) {
   ParsedJournal parsed;
-  int open = -1;
+  int open = -1;  // the group still taking lines
   long remaining = 0;
   const auto closeGroup = [&] {
     if (open >= 0 && remaining > 0)
@@ -344,13 +279,14 @@ ParsedJournal structureOf(std::string_view text) {
   long number = 0;
   bool whole = true;
   Phrase why;
+  JournalFieldScratch scratch;
   while (lines.next(line, number, whole)) {
     if (isStructuralLine(line)) {
       closeGroup();
       if (!whole)
         continue;
       if (const auto s = parseStructural(line, why)) {
-        parsed.transitions.push_back({*s, number, true});
+        parsed.transitions.push_back({*s, true});
         if (s->save && s->count > 0) {
           open = static_cast<int>(parsed.transitions.size() - 1);
           remaining = s->count;
@@ -358,12 +294,19 @@ ParsedJournal structureOf(std::string_view text) {
       }
       continue;
     }
+    // A last line without its line end was cut short: it never counts towards a group.
     if (!whole) {
       closeGroup();
       continue;
     }
+    const int group = remaining > 0 ? open : -1;
     if (remaining > 0 && --remaining == 0)
       open = -1;
+    if (!withEvents)
+      continue;
+    JournalEvent event;
+    if (parseJournalLineInto(line, event, scratch, why))
+      parsed.events.push_back({group, std::move(event)});
   }
   closeGroup();
   return parsed;
@@ -374,7 +317,7 @@ ParsedJournal structureOf(std::string_view text) {
 // time, in one event whose texts keep their buffers.
 JournalScan scanInForce(std::string_view text, std::string_view fileName,
                         std::optional<std::uint64_t> pair, const JournalEventSink& each) {
-  const ParsedJournal structure = structureOf(text);
+  const ParsedJournal structure = parseJournal(text, false);
   const Walk walk = walkBack(structure, pair);
   JournalScan scan;
   scan.exists = true;
@@ -1037,7 +980,7 @@ UndoneSave undoLastSave(std::string_view holdingsPath, bool dryRun) {
 
   const std::optional<PairStamp> seen = pairOnDisk(holdingsPath);
   const std::string text = readAtMost(fd, JOURNAL_READ_LIMIT, journal);
-  const ParsedJournal parsed = parseJournal(text, journal);
+  const ParsedJournal parsed = parseJournal(text, true);
   const PairBytes now = readPair(holdingsPosix, balancesPosix);
   // A history entered by hand has no save yet, so nothing on disk can be matched to one.
   if (parsed.transitions.empty())
