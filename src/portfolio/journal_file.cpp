@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "portfolio/booked_events.h"
 #include "portfolio/holding_period.h"
 #include "portfolio/journal_internal.h"
 #include "portfolio/portfolio_files.h"
@@ -64,14 +65,9 @@ void lockExclusively(int fd, const std::string& path) {
   }
 }
 
-year_month_day todayFrom(const CalendarDate& date) {
-  return year_month_day{year{date.year}, month{static_cast<unsigned>(date.month)},
-                        day{static_cast<unsigned>(date.day)}};
-}
-
 // The save is handed today as "TT.MM.JJ"; its century is the clock's.
 year_month_day todayOf(std::string_view dateText) {
-  const year_month_day clock = todayFrom(systemDate());
+  const year_month_day clock = calendarDay(systemDate());
   return dateWithCentury(dateText, clock).value_or(clock);
 }
 
