@@ -448,8 +448,7 @@ Tail scanTail(int fd, const std::string& path, std::optional<std::uint64_t> pare
           tail.parentSales = s->sales;
       }
       linesAfter = 0;
-    } else if (!line.empty() && line.front() != '#' &&
-               line.find_first_not_of(" \t") != std::string::npos) {
+    } else if (!isBlankOrComment(line)) {
       ++linesAfter;
     }
     if (tail.lastSave && (tail.parentSales || !parent))
