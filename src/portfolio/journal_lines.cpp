@@ -10,6 +10,7 @@
 
 #include "portfolio/journal_file.h"
 #include "portfolio/journal_internal.h"
+#include "strings/string_helpers.h"
 #include "strings/utf8.h"
 
 namespace depot {
@@ -67,11 +68,6 @@ std::string quoted(std::string_view text) {
     out += c;
   }
   return out + "\"";
-}
-
-std::string dropTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
 
 bool isNumberCharacter(char c) {
@@ -218,7 +214,7 @@ bool splitJournalFields(std::string_view line, std::vector<std::string>& fields,
 std::string formatJournalLine(const JournalEvent& event) {
   const KindWord& word = wordOf(event.kind);
   std::string line = journalDate(event.date) + ";" + std::string(word.word) + ";" +
-                     quoted(dropTrailingBlanks(withoutControls(event.holding)));
+                     quoted(trimRight(withoutControls(event.holding)));
   const auto add = [&](const std::string& field) { line += ";" + field; };
   switch (event.kind) {
     case JournalKind::purchase:
@@ -493,7 +489,7 @@ std::string pairHashText(std::optional<std::uint64_t> hash) {
 }
 
 std::optional<year_month_day> dateWithCentury(std::string_view ttmmjj, year_month_day today) {
-  const std::string text = dropTrailingBlanks(ttmmjj);
+  const std::string text = trimRight(ttmmjj);
   if (text.size() != 8 || text[2] != '.' || text[5] != '.')
     return std::nullopt;
   long d = 0, m = 0, yy = 0;
