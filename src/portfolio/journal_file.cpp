@@ -109,19 +109,6 @@ struct PairBytes {
   }
 };
 
-std::optional<std::string> readIfPresent(const std::string& posixPath, std::size_t limit) {
-  int fd = -1;
-  try {
-    fd = openRegularFile(posixPath, O_RDONLY);
-  } catch (const std::system_error& failure) {
-    if (failure.code() == std::errc::no_such_file_or_directory)
-      return std::nullopt;
-    throw;
-  }
-  const FileDescriptor file(fd);
-  return readAtMost(file.get(), limit, posixPath);
-}
-
 PairBytes readPair(const std::string& holdingsPosix, const std::string& balancesPosix) {
   PairBytes pair;
   pair.holdings = readIfPresent(holdingsPosix, HOLDINGS_READ_LIMIT);
@@ -591,6 +578,19 @@ std::string groupText(const Structural& line, const std::vector<JournalEvent>& e
 }
 
 }  // namespace
+
+std::optional<std::string> readIfPresent(const std::string& posixPath, std::size_t limit) {
+  int fd = -1;
+  try {
+    fd = openRegularFile(posixPath, O_RDONLY);
+  } catch (const std::system_error& failure) {
+    if (failure.code() == std::errc::no_such_file_or_directory)
+      return std::nullopt;
+    throw;
+  }
+  const FileDescriptor file(fd);
+  return readAtMost(file.get(), limit, posixPath);
+}
 
 // ---- the rebuilt journal ----------------------------------------------------------------
 

@@ -16,6 +16,9 @@
 
 namespace depot {
 
+// The bytes of a regular file of ours, at most limit of them; none when there is no such file.
+std::optional<std::string> readIfPresent(const std::string& posixPath, std::size_t limit);
+
 // A "save;..." or "undo;..." line.
 struct Structural {
   bool save = true;

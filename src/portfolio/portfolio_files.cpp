@@ -159,9 +159,9 @@ PairPaths pairFor(std::string_view holdingsPath) {
   // The balances file is looked for in other cases too (a listing) only where neither form of
   // the holdings' own name is there.
   const std::string balancesBeside = companionBeside(holdingsOnDisk, "mem");
-  paths.balances = trustedTarget(pathExists(balancesBeside)
-                                     ? balancesBeside
-                                     : companionFor(holdingsPath, holdingsOnDisk, "mem"));
+  paths.balances =
+      trustedTarget(pathExists(balancesBeside) ? balancesBeside
+                                               : companionFor(holdingsPath, holdingsOnDisk, "mem"));
   paths.holdingsTemp = temporaryPathFor(paths.holdings, "save");
   paths.balancesTemp = temporaryPathFor(paths.balances, "save");
   paths.currency = trustedTarget(companionBeside(holdingsOnDisk, CURRENCY_ENDING));
@@ -221,18 +221,6 @@ void finishPairItself(const PairPaths& paths) {
     if (balancesPending && !removedQuietly(paths.balancesTemp))
       return;  // never leave the state that means "committed"
     removedQuietly(paths.holdingsTemp);
-  }
-}
-
-// The bytes of a regular file of ours, at most limit of them; none when there is no such file.
-std::optional<std::string> readIfPresent(const std::string& posixPath, std::size_t limit) {
-  try {
-    const FileDescriptor file(openRegularFile(posixPath, O_RDONLY));
-    return readAtMost(file.get(), limit, posixPath);
-  } catch (const std::system_error& failure) {
-    if (failure.code() != std::errc::no_such_file_or_directory)
-      throw;
-    return std::nullopt;
   }
 }
 
