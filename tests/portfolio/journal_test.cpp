@@ -247,31 +247,25 @@ TEST(JournalReading, TheEventsInForceFollowThePairOnDisk) {
       b + ";" + c +
       ";0;2\n"  // the same save again, torn
       "2020-01-04;Kurs;C;5\n";
-  const auto quotes = [&](std::optional<std::uint64_t> pair) {
+  const auto quotes = [](const std::string& journal, std::optional<std::uint64_t> pair) {
     std::vector<std::string> holdings;
-    for (const JournalEvent& event : readJournalText(text, "Depot.jnl", pair).events)
+    for (const JournalEvent& event : readJournalText(journal, "Depot.jnl", pair).events)
       holdings.push_back(event.holding);
     return holdings;
   };
   using V = std::vector<std::string>;
-  EXPECT_EQ(quotes(0xbb), (V{"", "A", "B", "hinterher"}));
-  EXPECT_EQ(quotes(0xaa), (V{"", "A", "hinterher"}));
-  EXPECT_EQ(quotes(0xee), (V{"", "A", "B", "hinterher", "X"}));
+  EXPECT_EQ(quotes(text, 0xbb), (V{"", "A", "B", "hinterher"}));
+  EXPECT_EQ(quotes(text, 0xaa), (V{"", "A", "hinterher"}));
+  EXPECT_EQ(quotes(text, 0xee), (V{"", "A", "B", "hinterher", "X"}));
   // The torn group never counts, even for the pair it names.
-  EXPECT_EQ(quotes(0xcc), (V{"", "hinterher"}));
-  EXPECT_EQ(quotes(std::nullopt), (V{"", "hinterher"}));
+  EXPECT_EQ(quotes(text, 0xcc), (V{"", "hinterher"}));
+  EXPECT_EQ(quotes(text, std::nullopt), (V{"", "hinterher"}));
 
   // Undo lines take saves out of the chain; a save after them builds on what undo left.
   const std::string undone = text + "undo;2;" + a + ";" + b + ";0\n" + "save;4;" + a + ";" + c +
                              ";0;1\n" + "2020-01-05;Kurs;D;6\n";
-  std::vector<std::string> holdings;
-  for (const JournalEvent& event : readJournalText(undone, "Depot.jnl", 0xcc).events)
-    holdings.push_back(event.holding);
-  EXPECT_EQ(holdings, (V{"", "A", "hinterher", "D"}));
-  holdings.clear();
-  for (const JournalEvent& event : readJournalText(undone, "Depot.jnl", 0xaa).events)
-    holdings.push_back(event.holding);
-  EXPECT_EQ(holdings, (V{"", "A", "hinterher"}));
+  EXPECT_EQ(quotes(undone, 0xcc), (V{"", "A", "hinterher", "D"}));
+  EXPECT_EQ(quotes(undone, 0xaa), (V{"", "A", "hinterher"}));
 }
 
 TEST(JournalReading, DamageIsNamedByFileAndLineAndTheRestIsRead) {
