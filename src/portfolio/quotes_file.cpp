@@ -198,6 +198,7 @@ std::optional<ParsedQuote> quoteText(std::string_view raw, bool utf8) {
       return std::nullopt;
     number = trimmed(number.substr(0, trail));
   }
+  std::string digits(number);
   // Blanks between digit groups: then the one '.' or ',' left is the decimal separator.
   if (number.find(' ') != std::string_view::npos) {
     const std::size_t point = number.find_first_of(".,");
@@ -207,17 +208,9 @@ std::optional<ParsedQuote> quoteText(std::string_view raw, bool utf8) {
     if (whole.find(' ') == std::string_view::npos || !wellGrouped(whole, ' ') ||
         number.substr(whole.size()).find(' ') != std::string_view::npos)
       return std::nullopt;
-    std::string joined;
-    for (char c : number) {
-      if (c != ' ')
-        joined += c;
-    }
-    std::optional<std::string> decimal = decimalText(joined);
-    if (!decimal)
-      return std::nullopt;
-    return ParsedQuote{*decimal, currency};
+    std::erase(digits, ' ');
   }
-  std::optional<std::string> decimal = decimalText(number);
+  std::optional<std::string> decimal = decimalText(digits);
   if (!decimal)
     return std::nullopt;
   return ParsedQuote{*decimal, currency};
