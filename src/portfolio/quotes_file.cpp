@@ -433,9 +433,9 @@ struct Parse {
         return n - 1;
     }
     const std::string wanted = cp437::fromUtf8(option);
-    if (columns.heading) {
+    if (const std::string key = headingKey(wanted); columns.heading && !key.empty()) {
       for (std::size_t i = 0; i < row.size(); ++i) {
-        if (headingKey(inCp437(row[i])) == headingKey(wanted) && !headingKey(wanted).empty())
+        if (headingKey(inCp437(row[i])) == key)
           return static_cast<int>(i);
       }
     }
