@@ -76,10 +76,7 @@ namespace {
 
 constexpr std::uint64_t FNV_OFFSET = 14695981039346656037ull;
 
-}  // namespace
-
-std::uint64_t contentHash(std::string_view bytes) {
-  std::uint64_t hash = FNV_OFFSET;
+std::uint64_t hashOn(std::uint64_t hash, std::string_view bytes) {
   for (const char c : bytes) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ull;
@@ -87,20 +84,18 @@ std::uint64_t contentHash(std::string_view bytes) {
   return hash;
 }
 
+}  // namespace
+
+std::uint64_t contentHash(std::string_view bytes) {
+  return hashOn(FNV_OFFSET, bytes);
+}
+
 std::uint64_t pairContentHash(std::string_view holdingsBytes, std::string_view balancesBytes) {
-  std::uint64_t hash = FNV_OFFSET;
-  const auto add = [&](unsigned char byte) {
-    hash ^= byte;
-    hash *= 1099511628211ull;
-  };
-  for (const char c : holdingsBytes)
-    add(static_cast<unsigned char>(c));
-  // The lengths keep "ab" + "c" apart from "a" + "bc".
+  // The length, low byte first, keeps "ab" + "c" apart from "a" + "bc".
+  char length[8];
   for (std::size_t n = holdingsBytes.size(), i = 0; i < 8; ++i, n >>= 8)
-    add(static_cast<unsigned char>(n & 0xff));
-  for (const char c : balancesBytes)
-    add(static_cast<unsigned char>(c));
-  return hash;
+    length[i] = static_cast<char>(n & 0xff);
+  return hashOn(hashOn(hashOn(FNV_OFFSET, holdingsBytes), {length, sizeof length}), balancesBytes);
 }
 
 float dmToEuro(float amount) {

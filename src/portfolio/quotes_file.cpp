@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "console/number_format.h"
+#include "portfolio/booked_events.h"
 #include "portfolio/holding_names.h"
 #include "portfolio/quote_entry.h"
 #include "strings/cp437.h"
@@ -29,12 +30,6 @@ constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 constexpr double LARGEST_QUOTE = 9999999;
 // A quote further than this from the one before is more likely a typing error than a market.
 constexpr double LARGEST_JUMP = 0.5;
-
-year_month_day systemDay() {
-  const CalendarDate d = systemDate();
-  return year_month_day{std::chrono::year{d.year}, std::chrono::month{unsigned(d.month)},
-                        std::chrono::day{unsigned(d.day)}};
-}
 
 // The separator outside quotes on the first line that holds something: ';' where the decimal
 // comma is at home, else a tab (a decimal comma may stand beside it), else ','.
@@ -198,6 +193,7 @@ std::optional<ParsedQuote> quoteText(std::string_view raw, bool utf8) {
       return std::nullopt;
     number = trimmed(number.substr(0, trail));
   }
+  std::string digits(number);
   // Blanks between digit groups: then the one '.' or ',' left is the decimal separator.
   if (number.find(' ') != std::string_view::npos) {
     const std::size_t point = number.find_first_of(".,");
@@ -207,17 +203,9 @@ std::optional<ParsedQuote> quoteText(std::string_view raw, bool utf8) {
     if (whole.find(' ') == std::string_view::npos || !wellGrouped(whole, ' ') ||
         number.substr(whole.size()).find(' ') != std::string_view::npos)
       return std::nullopt;
-    std::string joined;
-    for (char c : number) {
-      if (c != ' ')
-        joined += c;
-    }
-    std::optional<std::string> decimal = decimalText(joined);
-    if (!decimal)
-      return std::nullopt;
-    return ParsedQuote{*decimal, currency};
+    std::erase(digits, ' ');
   }
-  std::optional<std::string> decimal = decimalText(number);
+  std::optional<std::string> decimal = decimalText(digits);
   if (!decimal)
     return std::nullopt;
   return ParsedQuote{*decimal, currency};
@@ -445,9 +433,9 @@ struct Parse {
         return n - 1;
     }
     const std::string wanted = cp437::fromUtf8(option);
-    if (columns.heading) {
+    if (const std::string key = headingKey(wanted); columns.heading && !key.empty()) {
       for (std::size_t i = 0; i < row.size(); ++i) {
-        if (headingKey(inCp437(row[i])) == headingKey(wanted) && !headingKey(wanted).empty())
+        if (headingKey(inCp437(row[i])) == key)
           return static_cast<int>(i);
       }
     }
@@ -683,13 +671,6 @@ std::string amount(double value) {
   return text;
 }
 
-// The holding's name as the journal carries it: UTF-8, a zero byte as a blank, none trailing.
-std::string journalName(const Position& holding) {
-  std::string name = storedName(holding);
-  std::replace(name.begin(), name.end(), '\0', ' ');
-  return cp437::toUtf8(trimRight(name));
-}
-
 struct Taken {
   const QuoteRow* row = nullptr;
   int slot = 0;
@@ -708,7 +689,7 @@ std::string dayText(year_month_day date) {
 QuotesFile readQuotesFile(std::string_view bytes, const QuotesFileOptions& options) {
   if (bytes.starts_with(UTF8_BOM))
     bytes.remove_prefix(UTF8_BOM.size());
-  Parse parse(options, options.today.value_or(systemDay()));
+  Parse parse(options, options.today.value_or(calendarDay(systemDate())));
   parse.utf8 = utf8::isWellFormed(bytes);
   // Excel may write its separator as a first line of its own ("sep=;").
   unsigned char separator = 0;
@@ -749,7 +730,7 @@ QuotesFile readQuotesFile(std::string_view bytes, const QuotesFileOptions& optio
 
 QuoteImport importQuotes(Portfolio& portfolio, const QuotesFile& file,
                          const ImportOptions& options) {
-  const year_month_day today = options.today.value_or(systemDay());
+  const year_month_day today = options.today.value_or(calendarDay(systemDate()));
   QuoteImport import;
   import.problems = file.problems;
   const auto problem = [&](int line, Phrases said) {
@@ -885,7 +866,7 @@ QuoteImport importQuotes(Portfolio& portfolio, const QuotesFile& file,
       // Without a quote event of its own the current quote's day is unknown, and the balances
       // file's date says only when the pair was last saved, not when a quote was entered: the
       // file's newest quote is taken.
-      const auto known = knownDays.find(journalName(holding));
+      const auto known = knownDays.find(journalName(holding.name));
       plan.newestIsCurrent = known == knownDays.end() || newest.day > known->second;
     }
     if (!options.acceptJumps) {
@@ -937,7 +918,7 @@ QuoteImport importQuotes(Portfolio& portfolio, const QuotesFile& file,
       JournalEvent event;
       event.date = quote.day;
       event.kind = JournalKind::quote;
-      event.holding = journalName(holding);
+      event.holding = journalName(holding.name);
       event.price = quote.row->quote;
       events.emplace_back(std::move(event), quote.row->line);
     }

@@ -9,7 +9,7 @@ namespace depot {
 struct AxisScale {
   double low = 0;
   double high = 1;
-  double step = 1;  // 1, 2, 2.5 or 5 times a power of ten
+  double step = 1;   // 1, 2, 2.5 or 5 times a power of ten
   int decimals = 0;  // as many as the step needs
 };
 

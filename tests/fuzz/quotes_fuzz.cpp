@@ -1,8 +1,9 @@
 // A quotes file of any content, read and imported into a small portfolio. The reading never
 // fails: every row and every problem lies on a line of the file, rows come in the file's order
-// with a name and a quote the entry dialog could hold, and a byte-order mark in front changes
-// nothing. The import is all or nothing: with a problem the portfolio stays byte for byte as it
-// was; without one every row changed exactly its own holding, as the quote entry would.
+// with a name or an identifier and a quote the entry dialog could hold, and a byte-order mark in
+// front changes nothing. The import is all or nothing: with a problem the portfolio stays byte
+// for byte as it was; without one every row is a journal event, and each holding named took its
+// newest quote as the quote entry would, the older ones going into the history only.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -71,7 +72,8 @@ void checkReading(std::string_view bytes, const depot::QuotesFile& file) {
   for (const depot::QuoteRow& row : file.rows) {
     check(row.line >= 1 && row.line <= lines && row.line >= previous);
     previous = row.line;
-    check(!row.name.empty() && row.name.back() != ' ');
+    check(!row.name.empty() || !row.identifiers.empty());
+    check(row.name.empty() || row.name.back() != ' ');
     check(std::isfinite(row.quote) && row.quote >= 0 && row.quote <= 9999999);
   }
   for (const depot::QuoteProblem& problem : file.problems) {
@@ -94,8 +96,12 @@ void checkImport(const depot::QuotesFile& file) {
     check(!portfolio.changed);
     return;
   }
-  check(import.changes.size() == file.rows.size());
-  check(portfolio.changed == !import.changes.empty());
+  std::size_t taken = import.changes.size();
+  for (const depot::HistoryOnly& history : import.history)
+    taken += static_cast<std::size_t>(history.count);
+  check(taken == file.rows.size());
+  check(portfolio.unsavedEvents.size() == file.rows.size());
+  check(portfolio.changed == !file.rows.empty());
   std::array<bool, depot::MAX_HOLDINGS> touched{};
   for (const depot::QuoteChange& change : import.changes) {
     check(change.slot >= 1 && change.slot <= before.holdingCount);

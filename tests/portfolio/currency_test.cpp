@@ -170,7 +170,8 @@ TEST_F(CurrencyFilesTest, APortfolioOfOldStaysWithoutTheFile) {
   EXPECT_EQ(portfolio.currency, "");
   savePortfolioFiles(portfolio, path(), "02.02.93");
   EXPECT_FALSE(tree.exists("Depot.cur"));
-  EXPECT_EQ(testing::withoutJournal(tree.list()), (std::vector<std::string>{"Depot.dpt", "Depot.mem"}));
+  EXPECT_EQ(testing::withoutJournal(tree.list()),
+            (std::vector<std::string>{"Depot.dpt", "Depot.mem"}));
 }
 
 TEST_F(CurrencyFilesTest, SavedAndLoadedWithThePair) {
@@ -183,7 +184,8 @@ TEST_F(CurrencyFilesTest, SavedAndLoadedWithThePair) {
   ASSERT_TRUE(file);
   EXPECT_EQ(file->currency, "EUR");
   EXPECT_EQ(file->pair, pairContentHash(tree.readFile("Depot.dpt"), tree.readFile("Depot.mem")));
-  EXPECT_EQ(testing::withoutJournal(tree.list()), (std::vector<std::string>{"Depot.cur", "Depot.dpt", "Depot.mem"}));
+  EXPECT_EQ(testing::withoutJournal(tree.list()),
+            (std::vector<std::string>{"Depot.cur", "Depot.dpt", "Depot.mem"}));
 
   Portfolio again;
   loadPortfolioFiles(again, path());
