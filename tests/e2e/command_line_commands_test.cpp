@@ -41,31 +41,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DepotRun {
-  int status = -1;  // the exit status, or -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
-
-// Environment variables set (a value) or removed (none) for one run.
-using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
-// Runs the binary in `directory` with the arguments, `input` on its standard input, and no
-// terminal anywhere.
-DepotRun runDepot(const std::string& directory, const std::vector<std::string>& args,
-                  const std::string& input = "", const EnvironmentChanges& environment = {}) {
-  std::vector<std::string> argv{depotBinary()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const StartedChild child = startWithPipes(argv, directory, input, environment);
-  const pid_t pid = child.pid;
-  DepotRun run;
-  readToEnd(child.out, child.err, run.out, run.err);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
 // The locale as a user sets it: LANG alone, everything else unset.
 EnvironmentChanges localeOf(const char* lang) {
   return {{"LANG", lang},

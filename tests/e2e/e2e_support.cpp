@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -70,9 +71,8 @@ bool sameCell(const ScreenCell& a, const ScreenCell& b) {
          a.blink == b.blink && a.reverse == b.reverse && a.underline == b.underline;
 }
 
-StartedChild startWithPipes(
-    const std::vector<std::string>& argv, const std::string& directory, std::string_view input,
-    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment) {
+StartedChild startWithPipes(const std::vector<std::string>& argv, const std::string& directory,
+                            std::string_view input, const EnvironmentChanges& environment) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
     throw std::runtime_error("pipe failed");
@@ -130,6 +130,19 @@ void readToEnd(int outFd, int errFd, std::string& out, std::string& err) {
     if (fd.fd >= 0)
       close(fd.fd);
   }
+}
+
+DepotRun runDepot(const std::string& directory, const std::vector<std::string>& args,
+                  std::string_view input, const EnvironmentChanges& environment) {
+  std::vector<std::string> argv{depotBinary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const StartedChild child = startWithPipes(argv, directory, input, environment);
+  DepotRun run;
+  readToEnd(child.out, child.err, run.out, run.err);
+  int raw = 0;
+  waitpid(child.pid, &raw, 0);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
 }
 
 void startAtMenu(PtyTerminal& term) {

@@ -48,21 +48,34 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::string holdingRecord(std::string_view name, int quantity, float price,
                           std::int16_t reserved = 0);
 
+// Environment variables set (a value) or removed (none) for one run.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 // A program started in a directory of its own with pipes for its three streams, no controlling
-// terminal, and the environment changed as given (a value sets a variable, none removes it);
-// `input` is its whole standard input. Its outputs are read with readToEnd.
+// terminal, and the environment changed as given; `input` is its whole standard input. Its
+// outputs are read with readToEnd.
 struct StartedChild {
   pid_t pid = -1;
   int out = -1;
   int err = -1;
 };
-StartedChild startWithPipes(
-    const std::vector<std::string>& argv, const std::string& directory, std::string_view input,
-    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {});
+StartedChild startWithPipes(const std::vector<std::string>& argv, const std::string& directory,
+                            std::string_view input, const EnvironmentChanges& environment = {});
 
 // Reads a child's standard output and standard error to their ends (or until neither says
 // anything for 20 s), closing both descriptors.
 void readToEnd(int outFd, int errFd, std::string& out, std::string& err);
+
+struct DepotRun {
+  int status = -1;  // the exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the binary in `directory` with the arguments, `input` on its standard input, and no
+// terminal anywhere: what a script would see.
+DepotRun runDepot(const std::string& directory, const std::vector<std::string>& args,
+                  std::string_view input = "", const EnvironmentChanges& environment = {});
 
 // Today by the local clock, as strftime writes it with `format`: what the program takes for
 // today.

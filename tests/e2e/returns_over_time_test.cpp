@@ -3,7 +3,6 @@
 // history the saves wrote, checked against what `show --balance` says on the last day.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,19 +16,9 @@
 namespace depot::e2e {
 namespace {
 
-struct CommandRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // The command line on `today` (YYYY-MM-DD), with no terminal: what a script would see.
-CommandRun runOn(const TempDir& dir, const std::string& today, const std::string& arguments) {
-  const std::string command = "cd '" + dir.path() + "' && DEPOT_TEST_TODAY=" + today + " '" +
-                              depotBinary() + "' " + arguments + " >out.txt 2>err.txt </dev/null";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.file("out.txt")),
-          readFile(dir.file("err.txt"))};
+DepotRun runOn(const TempDir& dir, const std::string& today, const std::vector<std::string>& args) {
+  return runDepot(dir.path(), args, "", {{"DEPOT_TEST_TODAY", today}});
 }
 
 std::string pipeOutput(const std::string& command) {
@@ -147,12 +136,13 @@ TEST(ReturnsOverTimeEndToEnd, TheHistoryOfTheScreensSavesGivesPerformanceChartAn
   writeFile(dir.file("dezember.csv"), "Name;Kurs\nSiemens;125,50\nBASF;52\n");
   for (const auto& [today, file] :
        {std::pair{"2025-03-31", "maerz.csv"}, std::pair{"2025-12-30", "dezember.csv"}}) {
-    const CommandRun quotes = runOn(dir, today, std::string("quotes Depot.dpt ") + file);
+    const DepotRun quotes = runOn(dir, today, {"quotes", "Depot.dpt", file});
     ASSERT_EQ(quotes.status, 0) << quotes.err;
   }
 
   const std::string lastDay = "2025-12-30";
-  const CommandRun balance = runOn(dir, lastDay, "show Depot.dpt --balance --format csv");
+  const DepotRun balance =
+      runOn(dir, lastDay, {"show", "Depot.dpt", "--balance", "--format", "csv"});
   ASSERT_EQ(balance.status, 0) << balance.err;
   const auto balanceRows = rowsByFirstColumn(balance.out);
   ASSERT_TRUE(balanceRows.contains("depotValue")) << balance.out;
@@ -163,8 +153,8 @@ TEST(ReturnsOverTimeEndToEnd, TheHistoryOfTheScreensSavesGivesPerformanceChartAn
   EXPECT_NEAR(number(depotValue), expectedValue, 0.005) << balance.out;
   EXPECT_EQ(balanceRows.at("paidInCapital").at("current"), "12000.00") << balance.out;
 
-  const CommandRun performance =
-      runOn(dir, lastDay, "performance Depot.dpt --by year --format csv");
+  const DepotRun performance =
+      runOn(dir, lastDay, {"performance", "Depot.dpt", "--by", "year", "--format", "csv"});
   ASSERT_EQ(performance.status, 0) << performance.err;
   EXPECT_EQ(performance.err, "");
   const auto rows = rowsByFirstColumn(performance.out);
@@ -198,14 +188,15 @@ TEST(ReturnsOverTimeEndToEnd, TheHistoryOfTheScreensSavesGivesPerformanceChartAn
   EXPECT_EQ(total.at("irr_note"), "");
   EXPECT_GT(number(total.at("irr_percent")), 0) << performance.out;
 
-  const CommandRun chart = runOn(dir, lastDay, "chart Depot.dpt --width 80 --height 16");
+  const DepotRun chart =
+      runOn(dir, lastDay, {"chart", "Depot.dpt", "--width", "80", "--height", "16"});
   ASSERT_EQ(chart.status, 0) << chart.err;
   EXPECT_EQ(std::count(chart.out.begin(), chart.out.end(), '\n'), 16) << chart.out;
   EXPECT_EQ(chart.out.find('\x1b'), std::string::npos) << "colours in a pipe";
   for (const char* expected : {"Depotwert", "Eingezahltes Kapital", "in DM", "01.2024", "12.000"})
     EXPECT_NE(chart.out.find(expected), std::string::npos) << expected << "\n" << chart.out;
 
-  const CommandRun statement = runOn(dir, lastDay, "statement Depot.dpt -o auszug.pdf");
+  const DepotRun statement = runOn(dir, lastDay, {"statement", "Depot.dpt", "-o", "auszug.pdf"});
   ASSERT_EQ(statement.status, 0) << statement.err;
   const std::string pdf = dir.file("auszug.pdf").string();
   const std::string info = pipeOutput("pdfinfo '" + pdf + "'");
