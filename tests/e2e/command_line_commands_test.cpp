@@ -1149,15 +1149,7 @@ constexpr const char* HAND_JOURNAL =
 
 std::string pdfPageText(const std::string& pdf, int page) {
   const std::string p = std::to_string(page);
-  FILE* pipe =
-      popen(("pdftotext -layout -f " + p + " -l " + p + " '" + pdf + "' - 2>&1").c_str(), "r");
-  std::string text;
-  char buffer[4096];
-  for (std::size_t n; pipe != nullptr && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    text.append(buffer, n);
-  if (pipe != nullptr)
-    pclose(pipe);
-  return text;
+  return runShell("pdftotext -layout -f " + p + " -l " + p + " '" + pdf + "' - 2>&1").output;
 }
 
 TEST(CommandLineChart, DrawsTheJournalsHistoryInTextThatSurvivesAPipe) {

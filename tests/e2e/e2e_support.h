@@ -77,6 +77,14 @@ struct DepotRun {
 DepotRun runDepot(const std::string& directory, const std::vector<std::string>& args,
                   std::string_view input = "", const EnvironmentChanges& environment = {});
 
+// A command line run by the shell: its standard output (redirect standard error into it to see
+// both), and its exit status, -1 when it could not start or did not exit normally.
+struct ShellRun {
+  int status = -1;
+  std::string output;
+};
+ShellRun runShell(const std::string& command);
+
 // Today by the local clock, as strftime writes it with `format`: what the program takes for
 // today.
 std::string localDate(const char* format);

@@ -21,17 +21,6 @@ DepotRun runOn(const TempDir& dir, const std::string& today, const std::vector<s
   return runDepot(dir.path(), args, "", {{"DEPOT_TEST_TODAY", today}});
 }
 
-std::string pipeOutput(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string text;
-  char buffer[4096];
-  for (std::size_t n; pipe != nullptr && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    text.append(buffer, n);
-  if (pipe != nullptr)
-    pclose(pipe);
-  return text;
-}
-
 std::vector<std::string> splitOn(const std::string& text, char separator) {
   std::vector<std::string> pieces;
   std::size_t at = 0;
@@ -199,9 +188,9 @@ TEST(ReturnsOverTimeEndToEnd, TheHistoryOfTheScreensSavesGivesPerformanceChartAn
   const DepotRun statement = runOn(dir, lastDay, {"statement", "Depot.dpt", "-o", "auszug.pdf"});
   ASSERT_EQ(statement.status, 0) << statement.err;
   const std::string pdf = dir.file("auszug.pdf").string();
-  const std::string info = pipeOutput("pdfinfo '" + pdf + "'");
+  const std::string info = runShell("pdfinfo '" + pdf + "'").output;
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
-  const std::string page = pipeOutput("pdftotext -layout -f 2 -l 2 '" + pdf + "' -");
+  const std::string page = runShell("pdftotext -layout -f 2 -l 2 '" + pdf + "' -").output;
   for (const char* expected : {"Depotverlauf", "Beträge in DM", "2024", "2025", "Gesamt",
                                "Zeitgew. Rendite", "Depotwert", "Eingezahltes Kapital"})
     EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
@@ -212,7 +201,7 @@ TEST(ReturnsOverTimeEndToEnd, TheHistoryOfTheScreensSavesGivesPerformanceChartAn
     german.insert(german.size() - 6, ".");
   EXPECT_NE(page.find(german), std::string::npos) << german << "\n" << page;
   // The chart is lines and text: pdfimages lists its two heading lines and no image.
-  const std::string images = pipeOutput("pdfimages -list '" + pdf + "'");
+  const std::string images = runShell("pdfimages -list '" + pdf + "'").output;
   EXPECT_EQ(splitOn(images, '\n').size(), 3u) << images;
 }
 
