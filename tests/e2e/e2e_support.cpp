@@ -203,6 +203,13 @@ void loadTheOneFile(PtyTerminal& term, std::string_view listed) {
   ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 }
 
+void saveUnderProposedName(PtyTerminal& term) {
+  term.send("s");
+  ASSERT_TRUE(term.waitForText("Eingabe Dateiname, Speichern mit <RET>")) << term.screenText();
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+}
+
 void endProgram(PtyTerminal& term) {
   term.send("e");
   const auto status = term.waitForExit();

@@ -112,6 +112,10 @@ void buyFromMenu(PtyTerminal& term, std::initializer_list<std::string_view> fiel
 // directory, listed as `listed`), and back at the main menu with it loaded.
 void loadTheOneFile(PtyTerminal& term, std::string_view listed);
 
+// From the main menu, "Datei", "Speichern" under the name the field proposes (Depot.dpt, or the
+// name the portfolio was loaded by), and back at the main menu.
+void saveUnderProposedName(PtyTerminal& term);
+
 // From the main menu with nothing unsaved, "Datei", "Ende": the program ends at once with
 // status 0.
 void endProgram(PtyTerminal& term);

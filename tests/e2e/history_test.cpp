@@ -87,10 +87,7 @@ TEST(HistoryEndToEnd, TheBookingsOfASessionOnTheirDatesAfterTheSave) {
     term.send(" ");
 
     ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
-    term.send("s");
-    ASSERT_TRUE(term.waitForText("Eingabe Dateiname, Speichern mit <RET>")) << term.screenText();
-    term.send(keys::ENTER);
-    ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+    saveUnderProposedName(term);
     endProgram(term);  // saved: no question
   }
 

@@ -93,10 +93,7 @@ struct Session {
   }
 
   void saveAndEnd() {
-    term.send("s");
-    ASSERT_TRUE(term.waitForText("Eingabe Dateiname, Speichern mit <RET>")) << term.screenText();
-    term.send(keys::ENTER);  // the proposed Depot.dpt, or the name it was loaded by
-    ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+    saveUnderProposedName(term);
     endProgram(term);  // saved: no question
   }
 
