@@ -195,6 +195,19 @@ void buyFromMenu(PtyTerminal& term, std::initializer_list<std::string_view> fiel
   ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 }
 
+void payInFromMenu(PtyTerminal& term, std::string_view amount) {
+  term.send(keys::RIGHT);
+  term.send(keys::RIGHT);
+  term.send("g");
+  ASSERT_TRUE(term.waitForText("Liquidität verändern")) << term.screenText();
+  typeField(term, amount);
+  ASSERT_TRUE(term.waitForText("erhöht werden ? (J/N)")) << term.screenText();
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste")) << term.screenText();
+  term.send(" ");
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+}
+
 void loadTheOneFile(PtyTerminal& term, std::string_view listed) {
   term.send("l");
   ASSERT_TRUE(term.waitForText(listed)) << term.screenText();

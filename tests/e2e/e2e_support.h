@@ -1,7 +1,8 @@
 #pragma once
 // What the end-to-end tests share: a directory for the program to work in, whole files read and
-// written, holding records for fixtures, today's date, cells compared, the way from the start to
-// the main menu, purchases, a load, and the two ways to end.
+// written, holding records for fixtures, runs of the command line and the shell, today's date,
+// cells compared, the way from the start to the main menu, purchases, a payment, a load, a save,
+// and the two ways to end.
 
 #include <sys/types.h>
 
@@ -107,6 +108,10 @@ void enterPurchase(PtyTerminal& term, std::initializer_list<std::string_view> fi
 
 // From the main menu, one purchase of the six fields, and back to the main menu.
 void buyFromMenu(PtyTerminal& term, std::initializer_list<std::string_view> fields);
+
+// From the main menu, "Depot", "Grundkapital": `amount` paid in, confirmed, and back at the main
+// menu.
+void payInFromMenu(PtyTerminal& term, std::string_view amount);
 
 // From the main menu, "Datei", "Laden", the entry below ".." (the one portfolio of the
 // directory, listed as `listed`), and back at the main menu with it loaded.

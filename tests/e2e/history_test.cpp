@@ -50,15 +50,7 @@ TEST(HistoryEndToEnd, TheBookingsOfASessionOnTheirDatesAfterTheSave) {
     // Bought in 93: the century before today's, as the holding period counts it.
     buyFromMenu(term, {"Siemens", "10", "95", "50", "01.02.93", "120"});
 
-    term.send(keys::RIGHT);
-    term.send(keys::RIGHT);
-    term.send("g");
-    ASSERT_TRUE(term.waitForText("Liquidität verändern")) << term.screenText();
-    typeField(term, "500");
-    ASSERT_TRUE(term.waitForText("erhöht werden ? (J/N)")) << term.screenText();
-    term.send(keys::ENTER);
-    ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste")) << term.screenText();
-    term.send(" ");
+    payInFromMenu(term, "500");
 
     openShares(term, "n", "Aktienkurse eingeben");
     ASSERT_TRUE(term.waitForText("Siemens         :  95")) << term.screenText();

@@ -66,19 +66,6 @@ struct Session {
       loadTheOneFile(term, "depot.dpt");
   }
 
-  void payIn(std::string_view amount) {
-    term.send(keys::RIGHT);
-    term.send(keys::RIGHT);
-    term.send("g");
-    ASSERT_TRUE(term.waitForText("Liquidität verändern")) << term.screenText();
-    typeField(term, amount);
-    ASSERT_TRUE(term.waitForText("erhöht werden ? (J/N)")) << term.screenText();
-    term.send(keys::ENTER);
-    ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste")) << term.screenText();
-    term.send(" ");
-    ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
-  }
-
   // "Aktienkurse eingeben": one quote for each holding, in the order the screen asks.
   void enterQuotes(std::initializer_list<std::string_view> quotes) {
     term.send("A");
@@ -105,14 +92,14 @@ TEST(ReturnsOverTimeEndToEnd, TheHistoryOfTheScreensSavesGivesPerformanceChartAn
   {
     // Money paid in and a first purchase.
     Session day(dir, "2024-01-15", false);
-    day.payIn("10000");
+    payInFromMenu(day.term, "10000");
     buyFromMenu(day.term, {"Siemens", "20", "100", "20", "15.01.24", "150"});
     day.saveAndEnd();
   }
   {
     // More paid in, a second purchase, new quotes by hand.
     Session day(dir, "2024-09-02", true);
-    day.payIn("2000");
+    payInFromMenu(day.term, "2000");
     buyFromMenu(day.term, {"BASF", "100", "50", "30", "02.09.24", "0"});
     day.enterQuotes({"110", "50"});
     day.saveAndEnd();
