@@ -30,6 +30,7 @@
 namespace depot {
 namespace {
 
+using testing::dosPathOf;
 using testing::errorOf;
 using testing::makeHolding;
 using testing::otherUser;
@@ -40,12 +41,6 @@ using testing::TestSession;
 
 constexpr int FOREIGN_LINK = static_cast<int>(FileError::foreignSymlink);
 constexpr int FOREIGN_FILE = static_cast<int>(FileError::foreignFile);
-
-std::string dosPathOf(const std::string& posix) {
-  std::string dos = "C:" + posix;
-  std::replace(dos.begin(), dos.end(), '/', '\\');
-  return dos;
-}
 
 Portfolio portfolioWith(int holdings) {
   Portfolio portfolio;

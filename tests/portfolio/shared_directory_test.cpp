@@ -30,6 +30,7 @@
 namespace depot {
 namespace {
 
+using testing::dosPathOf;
 using testing::errorOf;
 using testing::fixtureRecords;
 using testing::makeHolding;
@@ -41,12 +42,6 @@ using testing::TestSession;
 
 const std::string BALANCES = " 1500.5        10000         2000          -120         01.12.93\r\n";
 const std::string FAKE_BALANCES = " 999999 999999 999999 999999 01.01.99\r\n";
-
-std::string dosPathOf(const std::string& posix) {
-  std::string dos = "C:" + posix;
-  std::replace(dos.begin(), dos.end(), '/', '\\');
-  return dos;
-}
 
 struct stat statOf(const std::string& path) {
   struct stat info {};
