@@ -41,31 +41,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DepotRun {
-  int status = -1;  // the exit status, or -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
-
-// Environment variables set (a value) or removed (none) for one run.
-using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
-// Runs the binary in `directory` with the arguments, `input` on its standard input, and no
-// terminal anywhere.
-DepotRun runDepot(const std::string& directory, const std::vector<std::string>& args,
-                  const std::string& input = "", const EnvironmentChanges& environment = {}) {
-  std::vector<std::string> argv{depotBinary()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const StartedChild child = startWithPipes(argv, directory, input, environment);
-  const pid_t pid = child.pid;
-  DepotRun run;
-  readToEnd(child.out, child.err, run.out, run.err);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
 // The locale as a user sets it: LANG alone, everything else unset.
 EnvironmentChanges localeOf(const char* lang) {
   return {{"LANG", lang},
@@ -1174,15 +1149,7 @@ constexpr const char* HAND_JOURNAL =
 
 std::string pdfPageText(const std::string& pdf, int page) {
   const std::string p = std::to_string(page);
-  FILE* pipe =
-      popen(("pdftotext -layout -f " + p + " -l " + p + " '" + pdf + "' - 2>&1").c_str(), "r");
-  std::string text;
-  char buffer[4096];
-  for (std::size_t n; pipe != nullptr && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    text.append(buffer, n);
-  if (pipe != nullptr)
-    pclose(pipe);
-  return text;
+  return runShell("pdftotext -layout -f " + p + " -l " + p + " '" + pdf + "' - 2>&1").output;
 }
 
 TEST(CommandLineChart, DrawsTheJournalsHistoryInTextThatSurvivesAPipe) {

@@ -77,10 +77,7 @@ TEST_P(CashDialogInEitherCurrency, NamesTheCurrencyInTheQuestionsAndTheLimit) {
 
   // "Speichern" keeps the currency beside the pair, and adds no file to a portfolio of old.
   ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
-  term.send("s");
-  ASSERT_TRUE(term.waitForText("Eingabe Dateiname, Speichern mit <RET>")) << term.screenText();
-  term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+  saveUnderProposedName(term);
   EXPECT_EQ(parseBalancesLine(readFile(dir.file("Depot.mem"))).cash, 1500);
   if (c.currencyFile) {
     const auto file = parseCurrencyFile(readFile(dir.file("Depot.cur")));

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -70,9 +72,8 @@ bool sameCell(const ScreenCell& a, const ScreenCell& b) {
          a.blink == b.blink && a.reverse == b.reverse && a.underline == b.underline;
 }
 
-StartedChild startWithPipes(
-    const std::vector<std::string>& argv, const std::string& directory, std::string_view input,
-    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment) {
+StartedChild startWithPipes(const std::vector<std::string>& argv, const std::string& directory,
+                            std::string_view input, const EnvironmentChanges& environment) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
     throw std::runtime_error("pipe failed");
@@ -132,6 +133,32 @@ void readToEnd(int outFd, int errFd, std::string& out, std::string& err) {
   }
 }
 
+DepotRun runDepot(const std::string& directory, const std::vector<std::string>& args,
+                  std::string_view input, const EnvironmentChanges& environment) {
+  std::vector<std::string> argv{depotBinary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const StartedChild child = startWithPipes(argv, directory, input, environment);
+  DepotRun run;
+  readToEnd(child.out, child.err, run.out, run.err);
+  int raw = 0;
+  waitpid(child.pid, &raw, 0);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+ShellRun runShell(const std::string& command) {
+  ShellRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr)
+    return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.output.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
 void startAtMenu(PtyTerminal& term) {
   ASSERT_TRUE(term.waitForText(" V 2.1 ")) << term.screenText();
   term.send(" ");
@@ -168,10 +195,30 @@ void buyFromMenu(PtyTerminal& term, std::initializer_list<std::string_view> fiel
   ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 }
 
+void payInFromMenu(PtyTerminal& term, std::string_view amount) {
+  term.send(keys::RIGHT);
+  term.send(keys::RIGHT);
+  term.send("g");
+  ASSERT_TRUE(term.waitForText("Liquidität verändern")) << term.screenText();
+  typeField(term, amount);
+  ASSERT_TRUE(term.waitForText("erhöht werden ? (J/N)")) << term.screenText();
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste")) << term.screenText();
+  term.send(" ");
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+}
+
 void loadTheOneFile(PtyTerminal& term, std::string_view listed) {
   term.send("l");
   ASSERT_TRUE(term.waitForText(listed)) << term.screenText();
   term.send(keys::DOWN);
+  term.send(keys::ENTER);
+  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+}
+
+void saveUnderProposedName(PtyTerminal& term) {
+  term.send("s");
+  ASSERT_TRUE(term.waitForText("Eingabe Dateiname, Speichern mit <RET>")) << term.screenText();
   term.send(keys::ENTER);
   ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
 }

@@ -2,10 +2,8 @@
 // every booking on its own date, in the program's words.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,20 +12,6 @@
 
 namespace depot::e2e {
 namespace {
-
-struct CommandRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-CommandRun runIn(const TempDir& dir, const std::string& arguments) {
-  const std::string command = "cd '" + dir.path() + "' && '" + depotBinary() + "' " + arguments +
-                              " >out.txt 2>err.txt </dev/null";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.file("out.txt")),
-          readFile(dir.file("err.txt"))};
-}
 
 std::vector<std::string> linesOf(const std::string& text, std::string_view end) {
   std::vector<std::string> lines;
@@ -66,15 +50,7 @@ TEST(HistoryEndToEnd, TheBookingsOfASessionOnTheirDatesAfterTheSave) {
     // Bought in 93: the century before today's, as the holding period counts it.
     buyFromMenu(term, {"Siemens", "10", "95", "50", "01.02.93", "120"});
 
-    term.send(keys::RIGHT);
-    term.send(keys::RIGHT);
-    term.send("g");
-    ASSERT_TRUE(term.waitForText("Liquidität verändern")) << term.screenText();
-    typeField(term, "500");
-    ASSERT_TRUE(term.waitForText("erhöht werden ? (J/N)")) << term.screenText();
-    term.send(keys::ENTER);
-    ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste")) << term.screenText();
-    term.send(" ");
+    payInFromMenu(term, "500");
 
     openShares(term, "n", "Aktienkurse eingeben");
     ASSERT_TRUE(term.waitForText("Siemens         :  95")) << term.screenText();
@@ -103,16 +79,13 @@ TEST(HistoryEndToEnd, TheBookingsOfASessionOnTheirDatesAfterTheSave) {
     term.send(" ");
 
     ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
-    term.send("s");
-    ASSERT_TRUE(term.waitForText("Eingabe Dateiname, Speichern mit <RET>")) << term.screenText();
-    term.send(keys::ENTER);
-    ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+    saveUnderProposedName(term);
     endProgram(term);  // saved: no question
   }
 
   const std::string today = localDate("%Y-%m-%d");
   const std::string months = std::to_string(monthsHeld("01.02.93", localDate("%d.%m.%y")).total());
-  const CommandRun csv = runIn(dir, "history Depot.dpt --format csv");
+  const DepotRun csv = runDepot(dir.path(), {"history", "Depot.dpt", "--format", "csv"});
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.err, "");
   std::vector<std::string> lines = linesOf(csv.out, "\r\n");
@@ -137,8 +110,8 @@ TEST(HistoryEndToEnd, TheBookingsOfASessionOnTheirDatesAfterTheSave) {
   EXPECT_EQ(std::vector(lines.begin() + 2, lines.end()), expected) << csv.out;
 
   // Only the holding's events of today, as a table, to a file.
-  const CommandRun table =
-      runIn(dir, "history Depot.dpt --holding siemens --from " + today + " -o liste.txt");
+  const DepotRun table = runDepot(dir.path(), {"history", "Depot.dpt", "--holding", "siemens",
+                                               "--from", today, "-o", "liste.txt"});
   ASSERT_EQ(table.status, 0) << table.err;
   EXPECT_EQ(table.out, "");
   const std::vector<std::string> rows = linesOf(readFile(dir.file("liste.txt")), "\n");
@@ -149,7 +122,7 @@ TEST(HistoryEndToEnd, TheBookingsOfASessionOnTheirDatesAfterTheSave) {
     EXPECT_EQ(rows[k].substr(25, 9), "Siemens  ") << rows[k];
   }
 
-  const CommandRun wrong = runIn(dir, "history Depot.dpt --to 31.02.2026");
+  const DepotRun wrong = runDepot(dir.path(), {"history", "Depot.dpt", "--to", "31.02.2026"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.err, "depot: 31.02.2026: not a date (YYYY-MM-DD or TT.MM.JJJJ)\n");
   EXPECT_EQ(wrong.out, "");
@@ -162,7 +135,7 @@ TEST(HistoryEndToEnd, ALineThatCannotBeReadIsNamedAndTheRestListed) {
   writeFile(dir.file("Depot.dpt"), holdingRecord("Siemens", 10, 95));
   writeFile(dir.file("Depot.mem"),
             " 0             950           950           0            01.12.93\r\n");
-  const CommandRun none = runIn(dir, "history Depot.dpt --format csv");
+  const DepotRun none = runDepot(dir.path(), {"history", "Depot.dpt", "--format", "csv"});
   EXPECT_EQ(none.status, 0) << none.err;
   EXPECT_EQ(linesOf(none.out, "\r\n").size(), 1u) << none.out;
   EXPECT_EQ(none.err, "depot: Depot.dpt: no journal yet; it begins with the next save\n");
@@ -172,7 +145,7 @@ TEST(HistoryEndToEnd, ALineThatCannotBeReadIsNamedAndTheRestListed) {
             "1993-02-01;Kauf;Siemens;10;95;0;0;950\n"
             "1993-12-01;Kurs;Siemens\n"
             "1993-12-01;Dividende;\"Siemens; \"\"neu\"\"\";12.5\n");
-  const CommandRun run = runIn(dir, "history Depot.dpt --format csv");
+  const DepotRun run = runDepot(dir.path(), {"history", "Depot.dpt", "--format", "csv"});
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> lines = linesOf(run.out, "\r\n");
   ASSERT_EQ(lines.size(), 3u) << run.out;

@@ -2,9 +2,7 @@
 // puts back, and when it refuses.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -17,25 +15,10 @@
 namespace depot::e2e {
 namespace {
 
-struct CommandRun {
-  int status = -1;
-  std::string output;  // standard output and standard error together
-};
-
-CommandRun depot(const TempDir& dir, const std::string& args) {
-  const std::string command =
-      "cd '" + dir.path() + "' && '" + depotBinary() + "' " + args + " 2>&1 </dev/null";
-  CommandRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe)
-    return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    run.output.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+// Standard output and standard error together, as a terminal shows them.
+ShellRun depot(const TempDir& dir, const std::string& args) {
+  return runShell("cd '" + dir.path() + "' && '" + depotBinary() + "' " + args +
+                  " 2>&1 </dev/null");
 }
 
 std::string saleOf(std::string_view name, int quantity, float price, std::string_view sold) {
@@ -68,14 +51,14 @@ TEST(CommandLineUndo, TakesBackASavedSaleAndRefusesOnceTheFilesMovedOn) {
             std::string::npos)
       << journal;
 
-  const CommandRun dry = depot(dir, "undo Depot.dpt --dry-run");
+  const ShellRun dry = depot(dir, "undo Depot.dpt --dry-run");
   EXPECT_EQ(dry.status, 0);
   EXPECT_NE(dry.output.find("2026-12-15;Verkauf;BASF;10;60;12.5;587.5;406;1993-02-01\n"),
             std::string::npos)
       << dry.output;
   EXPECT_EQ(readFile(dir.file("Depot.jnl")), journal);
 
-  const CommandRun undo = depot(dir, "undo Depot.dpt");
+  const ShellRun undo = depot(dir, "undo Depot.dpt");
   EXPECT_EQ(undo.status, 0) << undo.output;
   EXPECT_EQ(undo.output, dry.output);
   EXPECT_EQ(readFile(dir.file("Depot.dpt")), holdings);
@@ -85,7 +68,7 @@ TEST(CommandLineUndo, TakesBackASavedSaleAndRefusesOnceTheFilesMovedOn) {
   // Another program writes the balances: undo refuses and changes nothing.
   writeFile(dir.file("Depot.mem"), balancesLine(portfolio, "24.12.26"));
   const std::string before = readFile(dir.file("Depot.jnl"));
-  const CommandRun refused = depot(dir, "undo Depot.dpt");
+  const ShellRun refused = depot(dir, "undo Depot.dpt");
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.output.find("not those of the last save"), std::string::npos) << refused.output;
   EXPECT_EQ(readFile(dir.file("Depot.jnl")), before);
@@ -110,12 +93,12 @@ TEST(CommandLineUndo, TakesBackTheChangeToEuroWithTheTransactionsFile) {
   const std::string sales = readFile(dir.file("Depot.tkt"));
   ASSERT_FALSE(std::filesystem::exists(dir.file("Depot.cur")));
 
-  const CommandRun euro = depot(dir, "euro Depot.dpt");
+  const ShellRun euro = depot(dir, "euro Depot.dpt");
   ASSERT_EQ(euro.status, 0) << euro.output;
   ASSERT_NE(readFile(dir.file("Depot.tkt")), sales);
   ASSERT_EQ(readFile(dir.file("Depot.tkt")).size(), sales.size());
 
-  const CommandRun undo = depot(dir, "undo Depot.dpt");
+  const ShellRun undo = depot(dir, "undo Depot.dpt");
   ASSERT_EQ(undo.status, 0) << undo.output;
   EXPECT_EQ(readFile(dir.file("Depot.dpt")), holdings);
   EXPECT_EQ(readFile(dir.file("Depot.mem")), balances);

@@ -19,11 +19,14 @@
 #include "portfolio/portfolio_files.h"
 #include "portfolio/position.h"
 #include "strings/cp437.h"
+#include "support/test_session.h"
 
 namespace depot::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::holdingsBytes;
+using testing::recordBytes;
 
 // 50 holdings whose every record differs between the two portfolios.
 Portfolio portfolioNamed(std::string_view prefix, float cash) {
@@ -40,15 +43,6 @@ Portfolio portfolioNamed(std::string_view prefix, float cash) {
   portfolio.cash = cash;
   portfolio.paidInCapital = cash * 2;
   return portfolio;
-}
-
-std::string holdingsBytes(const Portfolio& portfolio) {
-  std::string bytes;
-  for (int k = 1; k <= portfolio.holdingCount; ++k) {
-    const PositionBytes record = encodePosition(portfolio.holding(k));
-    bytes.append(record.begin(), record.end());
-  }
-  return bytes;
 }
 
 // Loads Neu.dpt through the chooser and stops in the save dialog with "Depot.dpt" typed and J
@@ -136,8 +130,7 @@ struct SaveScene {
     Position sale = portfolioNamed("Verkauft", 10).holding(1);
     setField(sale.saleDate, "02.12.93");
     sale.currentQuote = 1.1f;
-    const PositionBytes bytes = encodePosition(sale);
-    writeFile(dir.file("Depot.tkt"), std::string(bytes.begin(), bytes.end()));
+    writeFile(dir.file("Depot.tkt"), recordBytes(sale));
     writeFile(dir.file("Neu.dpt"), newHoldings);
     writeFile(dir.file("Neu.mem"), balancesLine(newPortfolio, "02.12.93"));
   }
@@ -286,8 +279,7 @@ TEST(KillDuringUndo, OfTheChangeToEuroLeavesEitherCurrencyWhole) {
     Position sale = portfolioNamed("Verkauft", 10).holding(1 + k % MAX_HOLDINGS);
     setField(sale.saleDate, "02.12.93");
     sale.currentQuote = 1.5f * static_cast<float>(k);
-    const PositionBytes bytes = encodePosition(sale);
-    sales.append(bytes.begin(), bytes.end());
+    sales += recordBytes(sale);
   }
   writeFile(laid.file("Depot.tkt"), sales);
   const auto files = [](const TempDir& dir) {

@@ -3,7 +3,6 @@
 // history the saves wrote, checked against what `show --balance` says on the last day.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,30 +16,9 @@
 namespace depot::e2e {
 namespace {
 
-struct CommandRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // The command line on `today` (YYYY-MM-DD), with no terminal: what a script would see.
-CommandRun runOn(const TempDir& dir, const std::string& today, const std::string& arguments) {
-  const std::string command = "cd '" + dir.path() + "' && DEPOT_TEST_TODAY=" + today + " '" +
-                              depotBinary() + "' " + arguments + " >out.txt 2>err.txt </dev/null";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.file("out.txt")),
-          readFile(dir.file("err.txt"))};
-}
-
-std::string pipeOutput(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string text;
-  char buffer[4096];
-  for (std::size_t n; pipe != nullptr && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    text.append(buffer, n);
-  if (pipe != nullptr)
-    pclose(pipe);
-  return text;
+DepotRun runOn(const TempDir& dir, const std::string& today, const std::vector<std::string>& args) {
+  return runDepot(dir.path(), args, "", {{"DEPOT_TEST_TODAY", today}});
 }
 
 std::vector<std::string> splitOn(const std::string& text, char separator) {
@@ -88,19 +66,6 @@ struct Session {
       loadTheOneFile(term, "depot.dpt");
   }
 
-  void payIn(std::string_view amount) {
-    term.send(keys::RIGHT);
-    term.send(keys::RIGHT);
-    term.send("g");
-    ASSERT_TRUE(term.waitForText("Liquidität verändern")) << term.screenText();
-    typeField(term, amount);
-    ASSERT_TRUE(term.waitForText("erhöht werden ? (J/N)")) << term.screenText();
-    term.send(keys::ENTER);
-    ASSERT_TRUE(term.waitForText("Weiter mit beliebiger Taste")) << term.screenText();
-    term.send(" ");
-    ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
-  }
-
   // "Aktienkurse eingeben": one quote for each holding, in the order the screen asks.
   void enterQuotes(std::initializer_list<std::string_view> quotes) {
     term.send("A");
@@ -115,10 +80,7 @@ struct Session {
   }
 
   void saveAndEnd() {
-    term.send("s");
-    ASSERT_TRUE(term.waitForText("Eingabe Dateiname, Speichern mit <RET>")) << term.screenText();
-    term.send(keys::ENTER);  // the proposed Depot.dpt, or the name it was loaded by
-    ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+    saveUnderProposedName(term);
     endProgram(term);  // saved: no question
   }
 
@@ -130,14 +92,14 @@ TEST(ReturnsOverTimeEndToEnd, TheHistoryOfTheScreensSavesGivesPerformanceChartAn
   {
     // Money paid in and a first purchase.
     Session day(dir, "2024-01-15", false);
-    day.payIn("10000");
+    payInFromMenu(day.term, "10000");
     buyFromMenu(day.term, {"Siemens", "20", "100", "20", "15.01.24", "150"});
     day.saveAndEnd();
   }
   {
     // More paid in, a second purchase, new quotes by hand.
     Session day(dir, "2024-09-02", true);
-    day.payIn("2000");
+    payInFromMenu(day.term, "2000");
     buyFromMenu(day.term, {"BASF", "100", "50", "30", "02.09.24", "0"});
     day.enterQuotes({"110", "50"});
     day.saveAndEnd();
@@ -147,12 +109,13 @@ TEST(ReturnsOverTimeEndToEnd, TheHistoryOfTheScreensSavesGivesPerformanceChartAn
   writeFile(dir.file("dezember.csv"), "Name;Kurs\nSiemens;125,50\nBASF;52\n");
   for (const auto& [today, file] :
        {std::pair{"2025-03-31", "maerz.csv"}, std::pair{"2025-12-30", "dezember.csv"}}) {
-    const CommandRun quotes = runOn(dir, today, std::string("quotes Depot.dpt ") + file);
+    const DepotRun quotes = runOn(dir, today, {"quotes", "Depot.dpt", file});
     ASSERT_EQ(quotes.status, 0) << quotes.err;
   }
 
   const std::string lastDay = "2025-12-30";
-  const CommandRun balance = runOn(dir, lastDay, "show Depot.dpt --balance --format csv");
+  const DepotRun balance =
+      runOn(dir, lastDay, {"show", "Depot.dpt", "--balance", "--format", "csv"});
   ASSERT_EQ(balance.status, 0) << balance.err;
   const auto balanceRows = rowsByFirstColumn(balance.out);
   ASSERT_TRUE(balanceRows.contains("depotValue")) << balance.out;
@@ -163,8 +126,8 @@ TEST(ReturnsOverTimeEndToEnd, TheHistoryOfTheScreensSavesGivesPerformanceChartAn
   EXPECT_NEAR(number(depotValue), expectedValue, 0.005) << balance.out;
   EXPECT_EQ(balanceRows.at("paidInCapital").at("current"), "12000.00") << balance.out;
 
-  const CommandRun performance =
-      runOn(dir, lastDay, "performance Depot.dpt --by year --format csv");
+  const DepotRun performance =
+      runOn(dir, lastDay, {"performance", "Depot.dpt", "--by", "year", "--format", "csv"});
   ASSERT_EQ(performance.status, 0) << performance.err;
   EXPECT_EQ(performance.err, "");
   const auto rows = rowsByFirstColumn(performance.out);
@@ -198,19 +161,20 @@ TEST(ReturnsOverTimeEndToEnd, TheHistoryOfTheScreensSavesGivesPerformanceChartAn
   EXPECT_EQ(total.at("irr_note"), "");
   EXPECT_GT(number(total.at("irr_percent")), 0) << performance.out;
 
-  const CommandRun chart = runOn(dir, lastDay, "chart Depot.dpt --width 80 --height 16");
+  const DepotRun chart =
+      runOn(dir, lastDay, {"chart", "Depot.dpt", "--width", "80", "--height", "16"});
   ASSERT_EQ(chart.status, 0) << chart.err;
   EXPECT_EQ(std::count(chart.out.begin(), chart.out.end(), '\n'), 16) << chart.out;
   EXPECT_EQ(chart.out.find('\x1b'), std::string::npos) << "colours in a pipe";
   for (const char* expected : {"Depotwert", "Eingezahltes Kapital", "in DM", "01.2024", "12.000"})
     EXPECT_NE(chart.out.find(expected), std::string::npos) << expected << "\n" << chart.out;
 
-  const CommandRun statement = runOn(dir, lastDay, "statement Depot.dpt -o auszug.pdf");
+  const DepotRun statement = runOn(dir, lastDay, {"statement", "Depot.dpt", "-o", "auszug.pdf"});
   ASSERT_EQ(statement.status, 0) << statement.err;
   const std::string pdf = dir.file("auszug.pdf").string();
-  const std::string info = pipeOutput("pdfinfo '" + pdf + "'");
+  const std::string info = runShell("pdfinfo '" + pdf + "'").output;
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
-  const std::string page = pipeOutput("pdftotext -layout -f 2 -l 2 '" + pdf + "' -");
+  const std::string page = runShell("pdftotext -layout -f 2 -l 2 '" + pdf + "' -").output;
   for (const char* expected : {"Depotverlauf", "Beträge in DM", "2024", "2025", "Gesamt",
                                "Zeitgew. Rendite", "Depotwert", "Eingezahltes Kapital"})
     EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
@@ -221,7 +185,7 @@ TEST(ReturnsOverTimeEndToEnd, TheHistoryOfTheScreensSavesGivesPerformanceChartAn
     german.insert(german.size() - 6, ".");
   EXPECT_NE(page.find(german), std::string::npos) << german << "\n" << page;
   // The chart is lines and text: pdfimages lists its two heading lines and no image.
-  const std::string images = pipeOutput("pdfimages -list '" + pdf + "'");
+  const std::string images = runShell("pdfimages -list '" + pdf + "'").output;
   EXPECT_EQ(splitOn(images, '\n').size(), 3u) << images;
 }
 

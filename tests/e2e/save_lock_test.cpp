@@ -306,10 +306,7 @@ TEST(SaveLock, QuotesDoesNotOverwriteAScreenSaveMadeSinceItsLoad) {
   HeldQuotes quotes(scene, {"at its quotes file", "siemens.csv", "openat"},
                     scene.file("siemens.csv"), "delay_exit=1500000");
   ASSERT_TRUE(quotes.reached());
-  term.send("s");
-  ASSERT_TRUE(term.waitForText("Eingabe Dateiname, Speichern mit <RET>")) << term.screenText();
-  term.send(keys::ENTER);
-  ASSERT_TRUE(term.waitForText(MENU_STATUS)) << term.screenText();
+  saveUnderProposedName(term);
   const auto afterScreenSave = scene.pair();
   EXPECT_EQ(afterScreenSave.first.size(), 4 * scene.holdings.size() / 3);  // the purchase
   const Finished saved = quotes.finish();

@@ -248,18 +248,25 @@ const char* name(Event event) {
   return "";
 }
 
-// Processes still in the program's session (forkpty made it the session leader).
-std::vector<int> processesInSession(pid_t session) {
+// The processes whose fields of /proc/PID/stat (from the state on) `matches` accepts.
+template <typename Match>
+std::vector<int> processesWhere(Match matches) {
   std::vector<int> found;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos)
       continue;
-    const std::vector<std::string> fields = processStatFields(std::stoi(pid));
-    if (fields.size() >= 4 && std::stoi(fields[3]) == session)
+    if (matches(processStatFields(std::stoi(pid))))
       found.push_back(std::stoi(pid));
   }
   return found;
+}
+
+// Processes still in the program's session (forkpty made it the session leader).
+std::vector<int> processesInSession(pid_t session) {
+  return processesWhere([&](const std::vector<std::string>& fields) {
+    return fields.size() >= 4 && std::stoi(fields[3]) == session;
+  });
 }
 
 // The graphic rendition a terminal is left with after all of `out` (its SGR sequences,
@@ -379,16 +386,9 @@ TEST(TerminalLoss, ClosedOrToldToEndInADialogTheProgramEndsAtOnceAndTouchesNoFil
 
 // Processes of the process group `group` that still run (a zombie has ended already).
 std::vector<int> runningInGroup(pid_t group) {
-  std::vector<int> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    const std::vector<std::string> fields = processStatFields(std::stoi(pid));
-    if (fields.size() >= 3 && std::stoi(fields[2]) == group && fields[0] != "Z")
-      found.push_back(std::stoi(pid));
-  }
-  return found;
+  return processesWhere([&](const std::vector<std::string>& fields) {
+    return fields.size() >= 3 && std::stoi(fields[2]) == group && fields[0] != "Z";
+  });
 }
 
 // Told to end while it waits for something other than a key, the program ends at once all the

@@ -3,17 +3,11 @@
 // file, the printer path, an output file). The program applies the kernel's protected-symlink
 // and protected-regular rules itself, so that these tests hold with the kernel's own switched off.
 #include <fcntl.h>
-#include <grp.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -36,6 +30,7 @@
 namespace depot {
 namespace {
 
+using testing::dosPathOf;
 using testing::errorOf;
 using testing::makeHolding;
 using testing::otherUser;
@@ -46,12 +41,6 @@ using testing::TestSession;
 
 constexpr int FOREIGN_LINK = static_cast<int>(FileError::foreignSymlink);
 constexpr int FOREIGN_FILE = static_cast<int>(FileError::foreignFile);
-
-std::string dosPathOf(const std::string& posix) {
-  std::string dos = "C:" + posix;
-  std::replace(dos.begin(), dos.end(), '/', '\\');
-  return dos;
-}
 
 Portfolio portfolioWith(int holdings) {
   Portfolio portfolio;
@@ -172,23 +161,11 @@ TEST_F(ForeignPathsTest, ADirectorySwappedForALinkNeverLeadsASaveElsewhere) {
   asOther([&]() -> std::string { return mkdir(daten.c_str(), 0777) == 0 ? "" : "mkdir failed"; });
   linkAsOther(privat, spare);
 
-  auto* swaps = static_cast<std::atomic<long>*>(mmap(nullptr, sizeof(std::atomic<long>),
-                                                     PROT_READ | PROT_WRITE,
-                                                     MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(swaps, MAP_FAILED);
-  new (swaps) std::atomic<long>(0);
-  const pid_t attacker = fork();
-  ASSERT_GE(attacker, 0);
-  if (attacker == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (setgroups(0, nullptr) != 0 || setgid(other->gid) != 0 || setuid(other->uid) != 0)
-      _exit(1);
-    for (;;) {
-      usleep(300);  // a window now and then in which a save can get through
-      if (renameat2(AT_FDCWD, daten.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE) == 0)
-        swaps->fetch_add(1);
-    }
-  }
+  testing::OtherUserLoop attacker(*other, [&] {
+    usleep(300);  // a window now and then in which a save can get through
+    return renameat2(AT_FDCWD, daten.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE) == 0;
+  });
+  ASSERT_TRUE(attacker.started());
 
   constexpr int ROUNDS = 1000;
   int saved = 0, refused = 0, victimsWritten = 0;
@@ -207,10 +184,7 @@ TEST_F(ForeignPathsTest, ADirectorySwappedForALinkNeverLeadsASaveElsewhere) {
       tree.writeFile("privat/Depot.mem", "Inhalt von Depot.mem");
     }
   }
-  kill(attacker, SIGKILL);
-  waitpid(attacker, nullptr, 0);
-  const long swapped = swaps->load();
-  munmap(swaps, sizeof(std::atomic<long>));
+  const long swapped = attacker.stop();
 
   std::cout << "[ figures  ] " << ROUNDS << " saves against " << swapped << " swaps: " << saved
             << " saved, " << refused << " refused, " << victimsWritten << " victims written\n";

@@ -2,18 +2,12 @@
 // plant under the names the program uses (links, FIFOs, devices, files of their own), the
 // program writes only the files it means to, and says so when it cannot save.
 #include <fcntl.h>
-#include <grp.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,6 +30,7 @@
 namespace depot {
 namespace {
 
+using testing::dosPathOf;
 using testing::errorOf;
 using testing::fixtureRecords;
 using testing::makeHolding;
@@ -47,12 +42,6 @@ using testing::TestSession;
 
 const std::string BALANCES = " 1500.5        10000         2000          -120         01.12.93\r\n";
 const std::string FAKE_BALANCES = " 999999 999999 999999 999999 01.01.99\r\n";
-
-std::string dosPathOf(const std::string& posix) {
-  std::string dos = "C:" + posix;
-  std::replace(dos.begin(), dos.end(), '/', '\\');
-  return dos;
-}
 
 struct stat statOf(const std::string& path) {
   struct stat info {};
@@ -118,25 +107,13 @@ TEST_F(SharedDirectoryTest, TemporariesAreNeverWrittenThroughALinkAnotherUserKee
   const std::string holdingsPath = dosPathOf(sharedFile("Depot.dpt"));
   writePortfolioFiles(portfolioWith(1), holdingsPath, "01.01.93");
 
-  auto* plantings = static_cast<std::atomic<long>*>(mmap(nullptr, sizeof(std::atomic<long>),
-                                                         PROT_READ | PROT_WRITE,
-                                                         MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(plantings, MAP_FAILED);
-  new (plantings) std::atomic<long>(0);
-  const pid_t attacker = fork();
-  ASSERT_GE(attacker, 0);
-  if (attacker == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (setgroups(0, nullptr) != 0 || setgid(other->gid) != 0 || setuid(other->uid) != 0)
-      _exit(1);
-    const std::string names[] = {sharedFile(".Depot.dpt.save"), sharedFile(".Depot.mem.save")};
-    for (long k = 0;; ++k) {
-      const std::string& name = names[k % 2];
-      unlink(name.c_str());
-      if (symlink(victim.c_str(), name.c_str()) == 0)
-        plantings->fetch_add(1);
-    }
-  }
+  const std::string names[] = {sharedFile(".Depot.dpt.save"), sharedFile(".Depot.mem.save")};
+  testing::OtherUserLoop attacker(*other, [&, k = 0L]() mutable {
+    const std::string& name = names[k++ % 2];
+    unlink(name.c_str());
+    return symlink(victim.c_str(), name.c_str()) == 0;
+  });
+  ASSERT_TRUE(attacker.started());
 
   constexpr int ROUNDS = 2000;
   int saved = 0, refused = 0, victimsWritten = 0;
@@ -160,10 +137,7 @@ TEST_F(SharedDirectoryTest, TemporariesAreNeverWrittenThroughALinkAnotherUserKee
       chmod(victim.c_str(), 0640);
     }
   }
-  kill(attacker, SIGKILL);
-  waitpid(attacker, nullptr, 0);
-  const long planted = plantings->load();
-  munmap(plantings, sizeof(std::atomic<long>));
+  const long planted = attacker.stop();
 
   std::cout << "[ figures  ] " << ROUNDS << " saves against " << planted
             << " planted links: " << saved << " saved, " << refused << " refused, "

@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <exception>
+#include <new>
 
 namespace depot::testing {
 
@@ -97,6 +100,39 @@ std::string runAs(const OtherUser& user, const std::function<std::string()>& bod
 
 std::string runInChild(const std::function<std::string()>& body, int timeoutSeconds) {
   return runForked(std::nullopt, body, timeoutSeconds);
+}
+
+OtherUserLoop::OtherUserLoop(const OtherUser& user, const std::function<bool()>& step) {
+  void* shared = mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED)
+    return;
+  count_ = new (shared) std::atomic<long>(0);
+  pid_ = fork();
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0)
+      _exit(1);
+    for (;;) {
+      if (step())
+        count_->fetch_add(1);
+    }
+  }
+}
+
+OtherUserLoop::~OtherUserLoop() {
+  stop();
+  if (count_ != nullptr)
+    munmap(count_, sizeof(std::atomic<long>));
+}
+
+long OtherUserLoop::stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  return count_ != nullptr ? count_->load() : 0;
 }
 
 }  // namespace depot::testing

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,5 +29,25 @@ std::string runAs(const OtherUser& user, const std::function<std::string()>& bod
 
 // Runs body in a forked child of the same user, for an action that might hang.
 std::string runInChild(const std::function<std::string()>& body, int timeoutSeconds);
+
+// A child that has become `user` and calls `step` over and over, as fast as the kernel lets it,
+// counting the calls that returned true: another user at work beside the test while it runs.
+// The child dies with the test process, so that a failed assertion leaves none behind.
+class OtherUserLoop {
+ public:
+  OtherUserLoop(const OtherUser& user, const std::function<bool()>& step);
+  ~OtherUserLoop();
+  OtherUserLoop(const OtherUserLoop&) = delete;
+  OtherUserLoop& operator=(const OtherUserLoop&) = delete;
+
+  // Whether the child could be started at all.
+  bool started() const { return pid_ > 0; }
+  // Ends the child and returns how many of its calls returned true.
+  long stop();
+
+ private:
+  pid_t pid_ = -1;
+  std::atomic<long>* count_ = nullptr;  // shared with the child
+};
 
 }  // namespace depot::testing

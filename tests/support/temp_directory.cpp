@@ -33,9 +33,7 @@ TempDirectory::~TempDirectory() {
 }
 
 std::string TempDirectory::dosPath() const {
-  std::string dos = "C:" + path_;
-  std::replace(dos.begin(), dos.end(), '/', '\\');
-  return dos;
+  return dosPathOf(path_);
 }
 
 void TempDirectory::writeFile(std::string_view relative, std::string_view content) const {
@@ -71,6 +69,12 @@ std::vector<std::string> TempDirectory::list(std::string_view relative) const {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string dosPathOf(std::string_view posix) {
+  std::string dos = "C:" + std::string(posix);
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return dos;
 }
 
 std::vector<std::string> withoutJournal(const std::vector<std::string>& names) {

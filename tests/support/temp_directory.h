@@ -32,6 +32,9 @@ class TempDirectory {
   std::string previous_;
 };
 
+// An absolute POSIX path as the program's DOS path for it ("/tmp/a" is "C:\tmp\a").
+std::string dosPathOf(std::string_view posix);
+
 // names without the journal and the hidden states it keeps for undo ("Depot.jnl",
 // ".Depot.jnl.7"), which every save beside a pair now writes.
 std::vector<std::string> withoutJournal(const std::vector<std::string>& names);
