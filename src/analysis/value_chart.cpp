@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 namespace depot {
@@ -33,18 +32,6 @@ std::string repeated(std::string_view piece, int count) {
   for (int i = 0; i < count; ++i)
     out += piece;
   return out;
-}
-
-std::string dateLabel(sys_days day, bool withDay) {
-  const std::chrono::year_month_day date{day};
-  char text[16];
-  if (withDay)
-    std::snprintf(text, sizeof text, "%02u.%02u.%04d", static_cast<unsigned>(date.day()),
-                  static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
-  else
-    std::snprintf(text, sizeof text, "%02u.%04d", static_cast<unsigned>(date.month()),
-                  static_cast<int>(date.year()));
-  return text;
 }
 
 struct Grid {
@@ -207,7 +194,7 @@ std::string drawValueChart(const std::vector<ChartPoint>& points, const ChartOpt
   for (const int column : tickColumns) {
     const long offset =
         span == 0 ? 0 : std::lround(column * 2.0 * static_cast<double>(span) / (dotColumns - 1));
-    const std::string text = dateLabel(first + std::chrono::days{std::min(offset, span)}, withDay);
+    const std::string text = germanDate(first + std::chrono::days{std::min(offset, span)}, withDay);
     const int start = std::clamp(column - labelLength / 2, 0, plotColumns - labelLength);
     const std::size_t at = labelWidth + 1 + static_cast<std::size_t>(start);
     if (dateLine.size() > at)
