@@ -22,6 +22,7 @@
 
 #include "reports/pdf_module.h"
 #include "strings/axis_scale.h"
+#include "strings/utf8.h"
 
 namespace depot {
 
@@ -281,7 +282,7 @@ class HistoryPageWriter {
     for (const auto& row : table)
       for (std::size_t c = 0; c < row.size(); ++c) {
         widths.resize(std::max(widths.size(), row.size()));
-        widths[c] = std::max(widths[c], characters(row[c]));
+        widths[c] = std::max(widths[c], utf8::length(row[c]));
       }
     std::size_t total = 0;
     for (const std::size_t w : widths)
@@ -295,7 +296,7 @@ class HistoryPageWriter {
       std::string line;
       for (std::size_t c = 0; c < table[r].size(); ++c) {
         const std::string& cell = table[r][c];
-        const std::string pad(widths[c] - characters(cell), ' ');
+        const std::string pad(widths[c] - utf8::length(cell), ' ');
         line += c == 0 ? cell + pad : pad + cell;
         line += "  ";
       }
@@ -309,14 +310,6 @@ class HistoryPageWriter {
       }
       y += fontSize * 1.35;
     }
-  }
-
-  static std::size_t characters(const std::string& text) {
-    std::size_t n = 0;
-    for (const char c : text)
-      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-        ++n;
-    return n;
   }
 
   static std::string dayText(int day, bool withDay) {
