@@ -88,14 +88,8 @@ void apply(State& state, DailyValue& day, const JournalEvent& event, double fact
   switch (event.kind) {
     case JournalKind::purchase: {
       state.holdings[event.holding].push_back({event.quantity, price, event.date});
-      const double cost = event.quantity * price + expenses;
-      // The purchase pays in what the cash does not cover, as the booking did; the journal's
-      // own figure for it is the one in force, where it has one.
-      // (A shortfall below half a cent is the rounding of the stored figures, not a payment.)
-      const double shortfall = cost - state.cash;
-      const double paidIn = amount > 0 ? amount : shortfall >= HALF_CENT ? shortfall : 0.0;
+      const double paidIn = payForPurchase(event.quantity * price + expenses, amount, state.cash);
       state.paidIn += paidIn;
-      state.cash = std::max(0.0, state.cash + paidIn - cost);
       day.expenses += expenses;
       if (paidIn > 0) {
         day.flowIn += paidIn;
@@ -154,6 +148,14 @@ void close(DailyValue& day, const State& state) {
 }
 
 }  // namespace
+
+double payForPurchase(double cost, double booked, double& cash) {
+  // A shortfall below half a cent is the rounding of the stored figures, not a payment.
+  const double shortfall = cost - cash;
+  const double paidIn = booked > 0 ? booked : shortfall >= HALF_CENT ? shortfall : 0.0;
+  cash = std::max(0.0, cash + paidIn - cost);
+  return paidIn;
+}
 
 std::optional<DailyValue> DailySeries::at(sys_days day) const {
   if (days.empty() || day < days.front().day)

@@ -57,6 +57,11 @@ struct DailySeries {
 // The factor "Neu berechnen" applies to a quote: a holding is worth what its sale would bring.
 inline constexpr double NET_OF_SALE_COST = 0.985;
 
+// A purchase of `cost` paid from `cash`: it pays in what the cash does not cover, as the booking
+// did, unless the journal has its own figure for that (booked > 0), which is the one in force.
+// Returns what it paid in across the boundary; cash is what is left.
+double payForPurchase(double cost, double booked, double& cash);
+
 // An event that counts, with the factor that brings its amounts into the series' currency.
 struct DatedEvent {
   const JournalEvent* event = nullptr;

@@ -213,10 +213,7 @@ void LedgerWriter::write(const JournalEvent& e, double factor, std::string& out)
   };
   switch (e.kind) {
     case JournalKind::purchase: {
-      const double cost = e.quantity * price + expenses;
-      const double shortfall = cost - cash_;
-      const double paidIn = amount > 0 ? amount : shortfall >= 0.005 ? shortfall : 0.0;
-      cash_ = std::max(0.0, cash_ + paidIn - cost);
+      const double paidIn = payForPurchase(e.quantity * price + expenses, amount, cash_);
       held_[e.holding] += e.quantity;
       priceDirective();
       heading(" Kauf ", true);

@@ -91,10 +91,10 @@ RateResult internalRate(std::vector<Payment> payments) {
   std::map<sys_days, double> byDay;
   for (const Payment& p : payments)
     byDay[p.day] += p.amount;
+  if (byDay.size() < 2)
+    return none("alle Zahlungen an einem Tag");
   const bool anyIn = std::any_of(byDay.begin(), byDay.end(), [](auto& d) { return d.second < 0; });
   const bool anyOut = std::any_of(byDay.begin(), byDay.end(), [](auto& d) { return d.second > 0; });
-  if (byDay.size() < 2 || byDay.begin()->first == byDay.rbegin()->first)
-    return none("alle Zahlungen an einem Tag");
   if (!anyIn || !anyOut)
     return none("Zahlungen nur in eine Richtung");
 

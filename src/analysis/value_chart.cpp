@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 namespace depot {
@@ -35,18 +34,6 @@ std::string repeated(std::string_view piece, int count) {
   return out;
 }
 
-std::string dateLabel(sys_days day, bool withDay) {
-  const std::chrono::year_month_day date{day};
-  char text[16];
-  if (withDay)
-    std::snprintf(text, sizeof text, "%02u.%02u.%04d", static_cast<unsigned>(date.day()),
-                  static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
-  else
-    std::snprintf(text, sizeof text, "%02u.%04d", static_cast<unsigned>(date.month()),
-                  static_cast<int>(date.year()));
-  return text;
-}
-
 struct Grid {
   int columns;  // cells
   int rows;
@@ -54,7 +41,9 @@ struct Grid {
   std::vector<std::uint8_t> capital;  // and of the paid-in capital
 
   Grid(int c, int r)
-      : columns(c), rows(r), value(static_cast<std::size_t>(c * r)),
+      : columns(c),
+        rows(r),
+        value(static_cast<std::size_t>(c * r)),
         capital(static_cast<std::size_t>(c * r)) {}
 
   // Dot (x, y), y counted from the bottom.
@@ -135,7 +124,9 @@ std::string drawValueChart(const std::vector<ChartPoint>& points, const ChartOpt
     for (const ChartPoint& p : points) {
       const long offset = (p.day - first).count();
       const auto x = static_cast<std::size_t>(
-          span == 0 ? 0 : std::lround(static_cast<double>(offset) * (dotColumns - 1) / static_cast<double>(span)));
+          span == 0 ? 0
+                    : std::lround(static_cast<double>(offset) * (dotColumns - 1) /
+                                  static_cast<double>(span)));
       valueHeights[x] = dotHeight(p.value);
       capitalHeights[x] = dotHeight(p.paidIn);
     }
@@ -167,10 +158,9 @@ std::string drawValueChart(const std::vector<ChartPoint>& points, const ChartOpt
     for (int column = 0; column < plotColumns; ++column) {
       const auto i = static_cast<std::size_t>(row * plotColumns + column);
       const std::uint8_t bits = grid.value[i] | grid.capital[i];
-      const std::string_view wanted =
-          !options.colour || bits == 0 ? std::string_view{}
-          : grid.value[i] != 0         ? VALUE_COLOUR
-                                       : CAPITAL_COLOUR;
+      const std::string_view wanted = !options.colour || bits == 0 ? std::string_view{}
+                                      : grid.value[i] != 0         ? VALUE_COLOUR
+                                                                   : CAPITAL_COLOUR;
       if (wanted != colour && bits != 0) {
         line += wanted.empty() ? NO_COLOUR : wanted;
         colour = wanted;
@@ -189,7 +179,9 @@ std::string drawValueChart(const std::vector<ChartPoint>& points, const ChartOpt
   // The time axis: a date under each tick, as many as fit side by side.
   const bool withDay = span < 180;
   const int labelLength = withDay ? 10 : 7;
-  int dates = points.empty() ? 0 : span == 0 ? 1 : std::clamp(plotColumns / (labelLength + 4), 2, 8);
+  int dates = points.empty() ? 0
+              : span == 0    ? 1
+                             : std::clamp(plotColumns / (labelLength + 4), 2, 8);
   std::string axis = std::string(labelWidth, ' ') + "\u2514";
   std::string dateLine(labelWidth + 1, ' ');
   std::vector<int> tickColumns;
@@ -200,8 +192,9 @@ std::string drawValueChart(const std::vector<ChartPoint>& points, const ChartOpt
                 ? "\u252C"
                 : "\u2500";
   for (const int column : tickColumns) {
-    const long offset = span == 0 ? 0 : std::lround(column * 2.0 * static_cast<double>(span) / (dotColumns - 1));
-    const std::string text = dateLabel(first + std::chrono::days{std::min(offset, span)}, withDay);
+    const long offset =
+        span == 0 ? 0 : std::lround(column * 2.0 * static_cast<double>(span) / (dotColumns - 1));
+    const std::string text = germanDate(first + std::chrono::days{std::min(offset, span)}, withDay);
     const int start = std::clamp(column - labelLength / 2, 0, plotColumns - labelLength);
     const std::size_t at = labelWidth + 1 + static_cast<std::size_t>(start);
     if (dateLine.size() > at)
@@ -221,9 +214,8 @@ std::string drawValueChart(const std::vector<ChartPoint>& points, const ChartOpt
   const std::string currency = "in " + options.currency;
   const std::string indent(labelWidth + 1, ' ');
   std::string legend = indent + value + "   " + capital + " Eingezahltes Kapital   " + currency;
-  for (const std::string& shorter :
-       {value + "  " + capital + " Eingezahltes Kapital  " + currency,
-        value + "  " + capital + " Kapital  " + currency}) {
+  for (const std::string& shorter : {value + "  " + capital + " Eingezahltes Kapital  " + currency,
+                                     value + "  " + capital + " Kapital  " + currency}) {
     if (static_cast<int>(utf8::length(withoutColour(legend))) <= width)
       break;
     legend = shorter;

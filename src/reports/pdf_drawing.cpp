@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -23,6 +22,7 @@
 
 #include "reports/pdf_module.h"
 #include "strings/axis_scale.h"
+#include "strings/utf8.h"
 
 namespace depot {
 
@@ -156,8 +156,8 @@ class HistoryPageWriter {
     text("Depotverlauf", margin, y, 14);
     const auto& points = history.points;
     y += 16;
-    text("Beträge in " + history.currency + ", " + dateText(points.front().day, true) + " bis " +
-             dateText(points.back().day, true),
+    text("Beträge in " + history.currency + ", " + dayText(points.front().day, true) + " bis " +
+             dayText(points.back().day, true),
          margin, y, 9);
 
     double low = points.front().value;
@@ -217,7 +217,7 @@ class HistoryPageWriter {
       cairo_line_to(cr_, x, bottom + 3);
       cairo_stroke(cr_);
       const std::string label =
-          years ? dateText(ticks[i], false).substr(3) : dateText(ticks[i], false);
+          years ? dayText(ticks[i], false).substr(3) : dayText(ticks[i], false);
       textCentred(label, x, bottom + 13, 8);
     }
 
@@ -282,7 +282,7 @@ class HistoryPageWriter {
     for (const auto& row : table)
       for (std::size_t c = 0; c < row.size(); ++c) {
         widths.resize(std::max(widths.size(), row.size()));
-        widths[c] = std::max(widths[c], characters(row[c]));
+        widths[c] = std::max(widths[c], utf8::length(row[c]));
       }
     std::size_t total = 0;
     for (const std::size_t w : widths)
@@ -296,7 +296,7 @@ class HistoryPageWriter {
       std::string line;
       for (std::size_t c = 0; c < table[r].size(); ++c) {
         const std::string& cell = table[r][c];
-        const std::string pad(widths[c] - characters(cell), ' ');
+        const std::string pad(widths[c] - utf8::length(cell), ' ');
         line += c == 0 ? cell + pad : pad + cell;
         line += "  ";
       }
@@ -312,25 +312,8 @@ class HistoryPageWriter {
     }
   }
 
-  static std::size_t characters(const std::string& text) {
-    std::size_t n = 0;
-    for (const char c : text)
-      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-        ++n;
-    return n;
-  }
-
-  // "TT.MM.JJJJ", or "MM.JJJJ" for the time axis.
-  static std::string dateText(int day, bool withDay) {
-    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
-    char out[16];
-    if (withDay)
-      std::snprintf(out, sizeof out, "%02u.%02u.%04d", static_cast<unsigned>(date.day()),
-                    static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
-    else
-      std::snprintf(out, sizeof out, "%02u.%04d", static_cast<unsigned>(date.month()),
-                    static_cast<int>(date.year()));
-    return out;
+  static std::string dayText(int day, bool withDay) {
+    return germanDate(std::chrono::sys_days{std::chrono::days{day}}, withDay);
   }
 
   void text(const std::string& utf8, double x, double y, double size) {

@@ -3,8 +3,6 @@
 #include <dlfcn.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -67,8 +65,7 @@ const PdfModule& pdfModule() {
     if (loaded.handle == nullptr)
       throw std::runtime_error("PDF-Modul unbrauchbar: " + loaded.problem);
     const auto render = reinterpret_cast<PdfModuleEntry>(dlsym(loaded.handle, PDF_MODULE_ENTRY));
-    const auto paper =
-        reinterpret_cast<PaperModuleEntry>(dlsym(loaded.handle, PAPER_MODULE_ENTRY));
+    const auto paper = reinterpret_cast<PaperModuleEntry>(dlsym(loaded.handle, PAPER_MODULE_ENTRY));
     if (render == nullptr || paper == nullptr) {
       dlclose(loaded.handle);
       throw std::runtime_error(std::string("PDF-Modul unbrauchbar: ") + loaded.path);

@@ -71,4 +71,16 @@ std::string germanAmount(double value, int decimals) {
   return (negative ? "-" : "") + grouped + fraction;
 }
 
+std::string germanDate(std::chrono::sys_days day, bool withDay) {
+  const std::chrono::year_month_day date{day};
+  char text[16];
+  if (withDay)
+    std::snprintf(text, sizeof text, "%02u.%02u.%04d", static_cast<unsigned>(date.day()),
+                  static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
+  else
+    std::snprintf(text, sizeof text, "%02u.%04d", static_cast<unsigned>(date.month()),
+                  static_cast<int>(date.year()));
+  return text;
+}
+
 }  // namespace depot

@@ -1,7 +1,9 @@
 #pragma once
-// Round figures for the value axis of a chart, written as a German reader writes numbers. The
-// terminal's chart and the statement's chart page share them, so both read alike.
+// Round figures for the value axis of a chart and the dates along its time axis, written as a
+// German reader writes them. The terminal's chart and the statement's chart page share them, so
+// both read alike.
 
+#include <chrono>
 #include <string>
 
 namespace depot {
@@ -19,5 +21,8 @@ AxisScale niceScale(double low, double high, int maxTicks);
 
 // value with a dot between the thousands and a decimal comma.
 std::string germanAmount(double value, int decimals);
+
+// A date along the time axis: "TT.MM.JJJJ", or "MM.JJJJ" without the day.
+std::string germanDate(std::chrono::sys_days day, bool withDay);
 
 }  // namespace depot

@@ -12,7 +12,6 @@
 #include <optional>
 #include <system_error>
 
-#include "signals/ending_signal.h"
 #include "strings/cp437.h"
 #include "strings/string_helpers.h"
 #include "system/failures.h"
@@ -21,7 +20,6 @@
 namespace depot {
 
 namespace {
-
 
 bool isSeparator(char c) {
   return c == '\\' || c == '/';

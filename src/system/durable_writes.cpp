@@ -258,11 +258,6 @@ bool pathExists(const std::string& posixPath) {
   return lstat(posixPath.c_str(), &info) == 0;
 }
 
-bool isOwnTemporary(const std::string& posixPath) {
-  struct stat info {};
-  return isOwnLeftover(posixPath) && lstat(posixPath.c_str(), &info) == 0 && info.st_nlink == 1;
-}
-
 void removeIfPresent(const std::string& posixPath) {
   removeAt(posixPath);
 }

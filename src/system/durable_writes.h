@@ -60,10 +60,6 @@ void renameDurably(const std::string& fromPosix, const std::string& toPosix);
 // Flushes the directory that holds posixPath, so that the names in it survive a crash.
 void syncDirectoryOf(const std::string& posixPath);
 bool pathExists(const std::string& posixPath);
-// A temporary that an earlier write of this user left: a regular file of the current user (not
-// a link, isOwnLeftover) with no other name. A hard link another user made to some old file of
-// ours would pass the owner's check, but never this one.
-bool isOwnTemporary(const std::string& posixPath);
 void removeIfPresent(const std::string& posixPath);
 
 // An exclusive flock on an open descriptor, held until the object goes. Another copy of the

@@ -477,16 +477,32 @@ void requireReplaceable(const std::string& posixTarget) {
   }
 }
 
-bool isOwnLeftover(const std::string& posixPath) {
+namespace {
+
+// The file at posixPath when it is a regular file (not a link) of the current user.
+std::optional<struct stat> ownRegularFile(const std::string& posixPath) {
   try {
     const std::optional<Place> place = placeIfThere(posixPath);
     struct stat info {};
-    return place &&
-           fstatat(place->directory.get(), place->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(info.st_mode) && info.st_uid == geteuid();
+    if (place &&
+        fstatat(place->directory.get(), place->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
+      return info;
+    }
   } catch (const std::system_error&) {
-    return false;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool isOwnLeftover(const std::string& posixPath) {
+  return ownRegularFile(posixPath).has_value();
+}
+
+bool isOwnTemporary(const std::string& posixPath) {
+  const std::optional<struct stat> file = ownRegularFile(posixPath);
+  return file && file->st_nlink == 1;
 }
 
 void renameWithin(const std::string& fromPosix, const std::string& toPosix) {

@@ -123,6 +123,10 @@ void requireReplaceable(const std::string& posixTarget);
 // A hidden file left by an earlier save of this user: a regular file (not a link) owned by the
 // current user. Anything else at that name is someone else's and is left alone.
 bool isOwnLeftover(const std::string& posixPath);
+// A temporary that an earlier write of this user left: an own leftover with no other name. A
+// hard link another user made to some old file of ours would pass the owner's check, but never
+// this one.
+bool isOwnTemporary(const std::string& posixPath);
 
 // Renames fromPosix to toPosix (replacing it).
 void renameWithin(const std::string& fromPosix, const std::string& toPosix);

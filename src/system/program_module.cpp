@@ -24,8 +24,7 @@ LoadedModule loadProgramModule(std::string_view fileName) {
     return module;
   }
   const std::string name(fileName);
-  for (const std::string& candidate :
-       {here + name, here + DEPOT_MODULE_DIR + "/" + name}) {
+  for (const std::string& candidate : {here + name, here + DEPOT_MODULE_DIR + "/" + name}) {
     module.path = candidate;
     struct stat info {};
     if (stat(candidate.c_str(), &info) != 0)

@@ -20,7 +20,7 @@ std::string executableDirectory();
 struct LoadedModule {
   void* handle = nullptr;  // dlopen's, kept for the rest of the run; null when not loaded
   std::string path;        // where it was found, or the last place looked at
-  bool missing = false;    // found nowhere (problem says where it was looked for)
+  bool missing = false;    // found nowhere (an empty path: the program's directory is unknown)
   std::string problem;     // why it could not be loaded: the loader's reason without the path
 };
 

@@ -42,7 +42,8 @@ int topRowAt(const std::vector<std::string>& lines, std::size_t column) {
       if ((c & 0xC0) == 0x80)
         continue;
       if (seen++ == column)
-        if (lines[row].compare(i, 2, "\xE2\xA0") == 0 || lines[row].compare(i, 2, "\xE2\xA1") == 0 ||
+        if (lines[row].compare(i, 2, "\xE2\xA0") == 0 ||
+            lines[row].compare(i, 2, "\xE2\xA1") == 0 ||
             lines[row].compare(i, 2, "\xE2\xA2") == 0 || lines[row].compare(i, 2, "\xE2\xA3") == 0)
           return static_cast<int>(row);
     }
@@ -85,7 +86,7 @@ TEST(ValueChart, NamesItsAxesInGermanAndColoursOnlyWhenAsked) {
   EXPECT_NE(plain.find("Depotwert"), std::string::npos);
   EXPECT_NE(plain.find("Eingezahltes Kapital"), std::string::npos);
   EXPECT_NE(plain.find("in EUR"), std::string::npos);
-  EXPECT_NE(plain.find("10.000"), std::string::npos) << plain;  // thousands with a dot
+  EXPECT_NE(plain.find("10.000"), std::string::npos) << plain;   // thousands with a dot
   EXPECT_NE(plain.find("01.2020"), std::string::npos) << plain;  // the first month
   const std::string coloured = drawValueChart(points, {80, 20, true, "EUR"});
   EXPECT_NE(coloured.find('\x1b'), std::string::npos);
