@@ -32,6 +32,7 @@
 #include "app/command_line.h"
 #include "app/translation.h"
 #include "console/number_format.h"
+#include "portfolio/booked_events.h"
 #include "portfolio/currency.h"
 #include "portfolio/file_problems.h"
 #include "portfolio/holding_names.h"
@@ -237,12 +238,6 @@ std::optional<std::string> readQuotesBytes(const std::string& name) {
   return bytes;
 }
 
-std::chrono::year_month_day dayOf(const CalendarDate& date) {
-  return std::chrono::year_month_day{std::chrono::year{date.year},
-                                     std::chrono::month{static_cast<unsigned>(date.month)},
-                                     std::chrono::day{static_cast<unsigned>(date.day)}};
-}
-
 // The identifier list's name as the user knows it: the portfolio's, ending in ids.
 std::string identifierListName(const Portfolio& portfolio) {
   return cp437::toUtf8(identifierListPath(portfolio.fileName));
@@ -437,7 +432,7 @@ int quotesCommand(std::string_view portfolio, const std::string& quotesFile,
   const std::optional<std::string> bytes = readQuotesBytes(quotesFile);
   if (!bytes)
     return 1;
-  const std::chrono::year_month_day today = dayOf(systemDate());
+  const std::chrono::year_month_day today = calendarDay(systemDate());
   ImportOptions importOptions;
   importOptions.holding = cp437::fromUtf8(options.holding);
   importOptions.acceptJumps = options.acceptJumps;
@@ -507,11 +502,8 @@ namespace {
 
 // One of the portfolio's own events (no holding), dated today.
 JournalEvent portfolioEvent(JournalKind kind) {
-  const CalendarDate today = systemDate();
   JournalEvent event;
-  event.date = std::chrono::year_month_day{std::chrono::year(today.year),
-                                           std::chrono::month(static_cast<unsigned>(today.month)),
-                                           std::chrono::day(static_cast<unsigned>(today.day))};
+  event.date = calendarDay(systemDate());
   event.kind = kind;
   return event;
 }
