@@ -50,6 +50,7 @@
 #include "reports/statement_history.h"
 #include "session/session.h"
 #include "strings/cp437.h"
+#include "strings/string_helpers.h"
 #include "system/clock.h"
 #include "system/dos_paths.h"
 #include "system/durable_writes.h"
@@ -659,8 +660,9 @@ int idsCommand(std::string_view portfolio, const std::string& name, const std::s
   std::optional<Portfolio> loaded = loadNamed(portfolio);
   if (!loaded)
     return 1;
-  if (clashesWithCompanion(loaded->fileName) || loaded->fileName.ends_with("ids") ||
-      loaded->fileName.ends_with("IDS")) {
+  // The list's name is the portfolio's with its last three letters replaced, found whatever
+  // their case: a name ending in "Ids" names the holdings file itself.
+  if (clashesWithCompanion(loaded->fileName) || toLower(loaded->fileName).ends_with("ids")) {
     complain(std::string(portfolio) + ": " +
              tr("a portfolio's name must not end in mem, tkt or ids"));
     return 1;
