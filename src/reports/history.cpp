@@ -246,16 +246,6 @@ std::string isoDate(std::chrono::year_month_day date) {
           digit(m / 10),   digit(m),       '-',           digit(d / 10), digit(d)};
 }
 
-ReadoutTable historyReadout(const std::vector<JournalEvent>& events, const HistoryFilter& filter) {
-  ReadoutTable table;
-  table.columns = historyColumns();
-  for (const JournalEvent* event : selectedInOrder(events, filter)) {
-    table.rows.emplace_back(COLUMNS);
-    fillRow(*event, table.rows.back());
-  }
-  return table;
-}
-
 namespace {
 
 template <typename T>

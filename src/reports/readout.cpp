@@ -373,14 +373,6 @@ ReadoutTable balanceReadout(const Portfolio& portfolio, const Valuation& valuati
   return table;
 }
 
-ReadoutTable salesReadout(const std::vector<Position>& sales, const CalendarDate& today) {
-  ReadoutTable table;
-  table.columns = salesColumns();
-  for (const Position& sale : sales)
-    table.rows.push_back(saleRow(sale, today));
-  return table;
-}
-
 ReadoutCell numberCell(std::optional<double> value, int decimals) {
   return number(value, decimals);
 }
