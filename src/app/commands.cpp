@@ -32,6 +32,7 @@
 #include "app/command_line.h"
 #include "app/translation.h"
 #include "console/number_format.h"
+#include "portfolio/booked_events.h"
 #include "portfolio/currency.h"
 #include "portfolio/file_problems.h"
 #include "portfolio/holding_names.h"
@@ -49,6 +50,7 @@
 #include "reports/statement_history.h"
 #include "session/session.h"
 #include "strings/cp437.h"
+#include "strings/string_helpers.h"
 #include "system/clock.h"
 #include "system/dos_paths.h"
 #include "system/durable_writes.h"
@@ -235,12 +237,6 @@ std::optional<std::string> readQuotesBytes(const std::string& name) {
     return std::nullopt;
   }
   return bytes;
-}
-
-std::chrono::year_month_day dayOf(const CalendarDate& date) {
-  return std::chrono::year_month_day{std::chrono::year{date.year},
-                                     std::chrono::month{static_cast<unsigned>(date.month)},
-                                     std::chrono::day{static_cast<unsigned>(date.day)}};
 }
 
 // The identifier list's name as the user knows it: the portfolio's, ending in ids.
@@ -437,7 +433,7 @@ int quotesCommand(std::string_view portfolio, const std::string& quotesFile,
   const std::optional<std::string> bytes = readQuotesBytes(quotesFile);
   if (!bytes)
     return 1;
-  const std::chrono::year_month_day today = dayOf(systemDate());
+  const std::chrono::year_month_day today = calendarDay(systemDate());
   ImportOptions importOptions;
   importOptions.holding = cp437::fromUtf8(options.holding);
   importOptions.acceptJumps = options.acceptJumps;
@@ -507,11 +503,8 @@ namespace {
 
 // One of the portfolio's own events (no holding), dated today.
 JournalEvent portfolioEvent(JournalKind kind) {
-  const CalendarDate today = systemDate();
   JournalEvent event;
-  event.date = std::chrono::year_month_day{std::chrono::year(today.year),
-                                           std::chrono::month(static_cast<unsigned>(today.month)),
-                                           std::chrono::day(static_cast<unsigned>(today.day))};
+  event.date = calendarDay(systemDate());
   event.kind = kind;
   return event;
 }
@@ -667,8 +660,9 @@ int idsCommand(std::string_view portfolio, const std::string& name, const std::s
   std::optional<Portfolio> loaded = loadNamed(portfolio);
   if (!loaded)
     return 1;
-  if (clashesWithCompanion(loaded->fileName) || loaded->fileName.ends_with("ids") ||
-      loaded->fileName.ends_with("IDS")) {
+  // The list's name is the portfolio's with its last three letters replaced, found whatever
+  // their case: a name ending in "Ids" names the holdings file itself.
+  if (clashesWithCompanion(loaded->fileName) || toLower(loaded->fileName).ends_with("ids")) {
     complain(std::string(portfolio) + ": " +
              tr("a portfolio's name must not end in mem, tkt or ids"));
     return 1;

@@ -77,20 +77,11 @@ void setText(ReadoutCell& cell, Kind kind, std::string_view text) {
   cell.text.assign(text);
 }
 
-// YYYY-MM-DD into the cell's own buffer: a long history has a date on every row.
+// YYYY-MM-DD; isoDate's ten characters fit in a string's own room, so the cell's buffer is kept
+// from row to row.
 void setDate(ReadoutCell& cell, std::chrono::year_month_day date) {
   cell.kind = Kind::TEXT;
-  const int year = static_cast<int>(date.year());
-  if (year < 0 || year > 9999) {
-    cell.text = isoDate(date);
-    return;
-  }
-  const auto digit = [](unsigned value) { return static_cast<char>('0' + value % 10); };
-  const auto y = static_cast<unsigned>(year), m = static_cast<unsigned>(date.month()),
-             d = static_cast<unsigned>(date.day());
-  const char text[10] = {digit(y / 1000), digit(y / 100), digit(y / 10), digit(y),      '-',
-                         digit(m / 10),   digit(m),       '-',           digit(d / 10), digit(d)};
-  cell.text.assign(text, sizeof text);
+  cell.text = isoDate(date);
 }
 
 // Every cell of the event's row; the row's cells are used again from row to row.
@@ -253,16 +244,6 @@ std::string isoDate(std::chrono::year_month_day date) {
              d = static_cast<unsigned>(date.day());
   return {digit(y / 1000), digit(y / 100), digit(y / 10), digit(y),      '-',
           digit(m / 10),   digit(m),       '-',           digit(d / 10), digit(d)};
-}
-
-ReadoutTable historyReadout(const std::vector<JournalEvent>& events, const HistoryFilter& filter) {
-  ReadoutTable table;
-  table.columns = historyColumns();
-  for (const JournalEvent* event : selectedInOrder(events, filter)) {
-    table.rows.emplace_back(COLUMNS);
-    fillRow(*event, table.rows.back());
-  }
-  return table;
 }
 
 namespace {

@@ -44,8 +44,6 @@ std::optional<std::chrono::year_month_day> parseDateArgument(std::string_view te
 // YYYY-MM-DD.
 std::string isoDate(std::chrono::year_month_day date);
 
-// The selected events, oldest first (events of one day in the order they were booked).
-ReadoutTable historyReadout(const std::vector<JournalEvent>& events, const HistoryFilter& filter);
 // JSON is one object {"events": [...]}.
 std::string writeHistory(const std::vector<JournalEvent>& events, const HistoryFilter& filter,
                          ReadoutFormat format);

@@ -26,25 +26,6 @@ ReadoutCell text(std::string_view cp437Text) {
   return {Kind::TEXT, std::string(cp437Text), {}};
 }
 
-// A number that rounds to zero carries no sign for a program that reads it.
-std::string unsignedZero(std::string written) {
-  if (written.starts_with('-') && written.find_first_not_of("-0.") == std::string::npos)
-    written.erase(0, 1);
-  return written;
-}
-
-// What CSV and JSON carry of a cell.
-std::string machineText(const ReadoutCell& cell) {
-  switch (cell.kind) {
-    case Kind::DATE:
-      return cell.iso;
-    case Kind::NUMBER:
-      return unsignedZero(cell.text);
-    default:
-      return cell.text;
-  }
-}
-
 // A stored field as the user typed it: zero bytes count as blanks, trailing blanks go.
 template <std::size_t N>
 ReadoutCell field(const TextField<N>& value) {
@@ -163,24 +144,6 @@ ReadoutCell amount(std::optional<float> value) {
 
 ReadoutCell whole(double value) {
   return number(value, 0);
-}
-
-// Columns counted in characters as the terminal shows them, not in bytes.
-std::string padded(const std::string& cp437Text, std::size_t width, bool right) {
-  const std::string fill(width > cp437Text.size() ? width - cp437Text.size() : 0, ' ');
-  return right ? fill + cp437Text : cp437Text + fill;
-}
-
-std::string csvField(const std::string& utf8) {
-  if (utf8.find_first_of(",\"\r\n") == std::string::npos)
-    return utf8;
-  std::string quoted = "\"";
-  for (char c : utf8) {
-    if (c == '"')
-      quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
 }
 
 bool isAscii(std::string_view text) {
@@ -311,69 +274,6 @@ ReadoutRows rowsOf(const ReadoutTable& table) {
           [&table](std::size_t row, std::vector<ReadoutCell>& cells) { cells = table.rows[row]; }};
 }
 
-std::string jsonObject(const ReadoutTable& table, const std::vector<ReadoutCell>& row,
-                       std::size_t firstColumn = 0) {
-  std::string out = "{";
-  for (std::size_t c = firstColumn; c < table.columns.size(); ++c) {
-    if (c > firstColumn)
-      out += ", ";
-    out += jsonString(table.columns[c].key) + ": " + jsonValue(row[c]);
-  }
-  return out + "}";
-}
-
-// The column widths and alignments of a table, taken row by row, so that a table can be laid
-// out without holding its rows.
-class TableShape {
- public:
-  explicit TableShape(const std::vector<ReadoutColumn>& columns) : right_(columns.size(), false) {
-    for (const ReadoutColumn& column : columns)
-      widths_.push_back(column.heading.size());
-  }
-  // Numbers stand right-aligned under right-aligned headings; texts on the left.
-  void widen(const std::vector<ReadoutCell>& row) {
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      widths_[c] = std::max(widths_[c], widthOf(row[c]));
-      right_[c] = right_[c] || row[c].kind == Kind::NUMBER;
-    }
-  }
-  std::string headingLine(const std::vector<ReadoutColumn>& columns) const {
-    return lineOf([&](std::size_t c) -> const std::string& { return columns[c].heading; });
-  }
-  std::string line(const std::vector<ReadoutCell>& row) const {
-    return lineOf([&](std::size_t c) -> const std::string& { return row[c].text; });
-  }
-
- private:
-  template <typename CellText>
-  std::string lineOf(const CellText& cellText) const {
-    std::string out;
-    for (std::size_t c = 0; c < widths_.size(); ++c) {
-      if (c > 0)
-        out += "  ";
-      out += padded(cellText(c), widths_[c], right_[c]);
-    }
-    return cp437::toUtf8(trimRight(out)) + "\n";
-  }
-
-  std::vector<std::size_t> widths_;
-  std::vector<bool> right_;
-};
-
-std::string csvHeading(const std::vector<ReadoutColumn>& columns) {
-  std::string out;
-  for (std::size_t c = 0; c < columns.size(); ++c)
-    out += (c > 0 ? "," : "") + csvField(columns[c].key);
-  return out + "\r\n";
-}
-
-std::string csvLine(const std::vector<ReadoutCell>& row) {
-  std::string out;
-  for (std::size_t c = 0; c < row.size(); ++c)
-    out += (c > 0 ? "," : "") + csvField(cp437::toUtf8(machineText(row[c])));
-  return out + "\r\n";
-}
-
 std::vector<ReadoutColumn> salesColumns() {
   return {{"name", "Aktie"},
           {"buyDate", "Kaufdatum"},
@@ -470,14 +370,6 @@ ReadoutTable balanceReadout(const Portfolio& portfolio, const Valuation& valuati
     table.rows.push_back({text(BALANCE_LABELS[line]), amount(valuation.current[line]),
                           amount(valuation.change[line])});
   }
-  return table;
-}
-
-ReadoutTable salesReadout(const std::vector<Position>& sales, const CalendarDate& today) {
-  ReadoutTable table;
-  table.columns = salesColumns();
-  for (const Position& sale : sales)
-    table.rows.push_back(saleRow(sale, today));
   return table;
 }
 
@@ -731,39 +623,21 @@ std::string writeSales(const std::vector<Position>& sales, ReadoutFormat format,
 
 bool streamSales(std::uint64_t count, const SaleSource& saleAt, ReadoutFormat format,
                  std::string_view currency, const CalendarDate& today, const TextSink& emit) {
-  const ReadoutTable heading{salesColumns(), {}};
+  ReadoutRows rows{salesColumns(), static_cast<std::size_t>(count),
+                   [&](std::size_t row, std::vector<ReadoutCell>& cells) {
+                     cells = saleRow(saleAt(row + 1), today);
+                   }};
   switch (format) {
-    case ReadoutFormat::TABLE: {
-      const ReadoutTable named = withCurrency(heading, currency);
-      TableShape shape(named.columns);
-      for (std::uint64_t k = 1; k <= count; ++k)
-        shape.widen(saleRow(saleAt(k), today));
-      if (!emit(shape.headingLine(named.columns)))
-        return false;
-      for (std::uint64_t k = 1; k <= count; ++k) {
-        if (!emit(shape.line(saleRow(saleAt(k), today))))
-          return false;
-      }
-      return true;
-    }
+    case ReadoutFormat::TABLE:
+      rows.columns = withCurrency({rows.columns, {}}, currency).columns;
+      return streamTable(rows, emit);
     case ReadoutFormat::CSV:
-      if (!emit(csvHeading(heading.columns)))
-        return false;
-      for (std::uint64_t k = 1; k <= count; ++k) {
-        if (!emit(csvLine(saleRow(saleAt(k), today))))
-          return false;
-      }
-      return true;
+      return streamCsv(rows, emit);
     case ReadoutFormat::JSON:
       break;
   }
-  if (!emit("{\n  \"currency\": " + jsonString(std::string(currency)) + ",\n  \"sales\": ["))
-    return false;
-  for (std::uint64_t k = 1; k <= count; ++k) {
-    if (!emit((k > 1 ? ",\n    " : "\n    ") + jsonObject(heading, saleRow(saleAt(k), today))))
-      return false;
-  }
-  return emit(count == 0 ? "]\n}\n" : "\n  ]\n}\n");
+  return emit("{\n  \"currency\": " + jsonString(currency) + ",\n  \"sales\": ") &&
+         streamJsonArray(rows, emit) && emit("\n}\n");
 }
 
 }  // namespace depot

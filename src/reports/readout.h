@@ -52,9 +52,6 @@ ReadoutTable holdingsReadout(const Portfolio& portfolio, const Valuation& valuat
 // The balance: one row per line of the balance window, its current value and its change since
 // the baseline.
 ReadoutTable balanceReadout(const Portfolio& portfolio, const Valuation& valuation);
-// The closed sales (records of the transactions file) with the transactions view's figures and
-// the months each was held.
-ReadoutTable salesReadout(const std::vector<Position>& sales, const CalendarDate& today);
 
 // `show`: revalues the portfolio as "Neu berechnen" does (marketValue and gainLoss are stored in
 // it) and gives the holdings, then the balance. JSON is one object {"currency": "DM", "holdings":

@@ -6,6 +6,7 @@
 
 #include "analysis/daily_values.h"
 #include "analysis/returns.h"
+#include "portfolio/booked_events.h"
 #include "portfolio/journal_file.h"
 #include "strings/axis_scale.h"
 
@@ -52,8 +53,8 @@ std::optional<HistoryPage> statementHistory(const Portfolio& portfolio,
 
   page.table.push_back({"Jahr", "Wert Anfang", "Wert Ende", "Eingezahlt", "Entnommen", "Gewinn",
                         "Zeitgew. Rendite", "Int. Zinsfuß"});
-  const std::vector<PeriodFigures> rows = periodTable(series, series.days.front().day,
-                                                      series.days.back().day, PeriodSplit::YEAR);
+  const std::vector<PeriodFigures> rows =
+      periodTable(series, series.days.front().day, series.days.back().day, PeriodSplit::YEAR);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const PeriodFigures& row = rows[i];
     const bool total = i + 1 == rows.size();
@@ -63,10 +64,11 @@ std::optional<HistoryPage> statementHistory(const Portfolio& portfolio,
     // The total's time-weighted return per annum where the span is long enough to have one.
     const double timeWeighted =
         total && row.timeWeightedAnnual ? *row.timeWeightedAnnual : row.timeWeighted;
-    page.table.push_back({label, money(row.startValue), money(row.endValue), money(row.paidIn),
-                          money(row.takenOut), money(row.gain),
-                          rateText(timeWeighted) + (total && row.timeWeightedAnnual ? " p. a." : ""),
-                          rateText(row.internal.rate)});
+    page.table.push_back(
+        {label, money(row.startValue), money(row.endValue), money(row.paidIn), money(row.takenOut),
+         money(row.gain),
+         rateText(timeWeighted) + (total && row.timeWeightedAnnual ? " p. a." : ""),
+         rateText(row.internal.rate)});
   }
   return page;
 }
@@ -78,10 +80,7 @@ namespace depot {
 std::optional<HistoryPage> statementHistoryIfAny(const Portfolio& portfolio,
                                                  const CalendarDate& today) {
   try {
-    const std::chrono::year_month_day date{std::chrono::year{today.year},
-                                           std::chrono::month{static_cast<unsigned>(today.month)},
-                                           std::chrono::day{static_cast<unsigned>(today.day)}};
-    return statementHistory(portfolio, std::chrono::sys_days{date});
+    return statementHistory(portfolio, std::chrono::sys_days{calendarDay(today)});
   } catch (const std::system_error&) {
     return std::nullopt;
   }

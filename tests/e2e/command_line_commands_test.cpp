@@ -845,6 +845,25 @@ TEST(CommandLineQuotes, ABrokersOverviewWithTheIdentifierList) {
   EXPECT_EQ(readFile(fixture.dir.file("Depot.tkt")), fixture.sales);
 }
 
+// A portfolio named without a dot ends in its companions' three letters; where they are those of
+// the identifier list, in any case, the list would be written over the holdings themselves.
+TEST(CommandLineIds, APortfolioNamedLikeItsIdentifierListIsRefused) {
+  Fixture fixture;
+  for (const std::string name : {"KontoIds", "KONTOIDS", "Kontoids"}) {
+    SCOPED_TRACE(name);
+    writeFile(fixture.dir.file(name), fixture.holdings);
+    writeFile(fixture.dir.file(name.substr(0, 5) + "mem"), fixture.balances);
+    const auto before = fixture.files();
+    const DepotRun refused = runDepot(fixture.dir.path(), {"ids", name, "Siemens", "723610"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "depot: " + name + ": a portfolio's name must not end in mem, tkt or ids\n");
+    EXPECT_EQ(fixture.files(), before);
+    fs::remove(fixture.dir.file(name));
+    fs::remove(fixture.dir.file(name.substr(0, 5) + "mem"));
+  }
+}
+
 TEST(CommandLineQuotes, APortalsHistoryOfOneShare) {
   Fixture fixture;
   writeFile(fixture.dir.file("siemens.csv"),

@@ -31,73 +31,6 @@ std::vector<std::string> csvRows(const std::vector<JournalEvent>& events,
   return rows;
 }
 
-TEST(History, EveryKindFillsItsOwnColumns) {
-  EXPECT_EQ(csvRows({}), std::vector<std::string>{});
-  EXPECT_EQ(writeHistory({}, {}, ReadoutFormat::CSV),
-            "date,kind,holding,quantity,price,expenses,amount,paidIn,target,monthsHeld,"
-            "purchaseDate,note\r\n");
-
-  JournalEvent buy = event(1993y / 2 / 1, JournalKind::purchase, "Siemens");
-  buy.quantity = 10;
-  buy.price = 95.3;
-  buy.expenses = 12.5;
-  buy.target = 120;
-  buy.amount = 265.5;
-  JournalEvent sell = event(1993y / 12 / 20, JournalKind::sale, "BASF");
-  sell.quantity = 20;
-  sell.price = 15.2;
-  sell.expenses = 5;
-  sell.amount = 299;
-  sell.monthsHeld = 9;
-  sell.purchaseDate = 1993y / 3 / 2;
-  JournalEvent dividend = event(1993y / 12 / 20, JournalKind::dividend, "BASF");
-  dividend.amount = 125.5;
-  JournalEvent rights = event(1993y / 12 / 20, JournalKind::subscription, "BASF");
-  rights.amount = 0.125;  // rounded half away from zero, as the screens round
-  JournalEvent out = event(1993y / 12 / 20, JournalKind::capital);
-  out.amount = -250.5;
-  JournalEvent quote = event(1993y / 12 / 20, JournalKind::quote, "Bayer");
-  quote.price = 30.1;
-  JournalEvent target = event(1993y / 12 / 20, JournalKind::target, "Bayer");
-  target.price = 40;
-  target.note = "rekonstruiert";
-  JournalEvent currency = event(2001y / 12 / 31, JournalKind::currency);
-  currency.text = "EUR";
-  JournalEvent euro = event(2001y / 12 / 31, JournalKind::euroConversion);
-  euro.amount = 1.95583;
-
-  const std::vector<std::string> expected = {
-      "1993-02-01,Kauf,Siemens,10,95.30,12.50,,265.50,120.00,,,",
-      "1993-12-20,Verkauf,BASF,20,15.20,5.00,299.00,,,9,1993-03-02,",
-      "1993-12-20,Dividende,BASF,,,,125.50,,,,,",
-      "1993-12-20,Bezugsrecht,BASF,,,,0.13,,,,,",
-      "1993-12-20,Grundkapital,,,,,-250.50,,,,,",
-      "1993-12-20,Kurs,Bayer,,30.10,,,,,,,",
-      "1993-12-20,Kursziel,Bayer,,,,,,40.00,,,rekonstruiert",
-      "2001-12-31,Währung,,,,,,,,,,EUR",
-      "2001-12-31,Euro,,,1.95583,,,,,,,",
-  };
-  EXPECT_EQ(csvRows({buy, sell, dividend, rights, out, quote, target, currency, euro}), expected);
-}
-
-TEST(History, OldestFirstAndOneDayInTheOrderBooked) {
-  // A purchase typed with an earlier date, booked after a quote of the day.
-  const std::vector<JournalEvent> events = {
-      event(1993y / 12 / 20, JournalKind::quote, "A"),
-      event(1993y / 12 / 20, JournalKind::quote, "B"),
-      event(1993y / 2 / 1, JournalKind::purchase, "C"),
-      event(1993y / 12 / 20, JournalKind::quote, "D"),
-      event(1992y / 5 / 5, JournalKind::capital),
-  };
-  std::vector<std::string> order;
-  for (const std::string& row : csvRows(events))
-    order.push_back(row.substr(0, row.find(',', row.find(',', 11) + 1)));  // date, kind, name
-  const std::vector<std::string> expected = {"1992-05-05,Grundkapital,", "1993-02-01,Kauf,C",
-                                             "1993-12-20,Kurs,A", "1993-12-20,Kurs,B",
-                                             "1993-12-20,Kurs,D"};
-  EXPECT_EQ(order, expected);
-}
-
 // One of every kind, with every field of the kind set, names and notes in UTF-8.
 std::vector<JournalEvent> everyKind() {
   JournalEvent buy = event(1993y / 2 / 1, JournalKind::purchase, "M\u00fcller AG");
@@ -130,6 +63,44 @@ std::vector<JournalEvent> everyKind() {
   JournalEvent euro = event(2001y / 12 / 31, JournalKind::euroConversion);
   euro.amount = 1.95583;
   return {buy, sell, dividend, rights, out, quote, target, currency, euro};
+}
+
+TEST(History, EveryKindFillsItsOwnColumns) {
+  EXPECT_EQ(csvRows({}), std::vector<std::string>{});
+  EXPECT_EQ(writeHistory({}, {}, ReadoutFormat::CSV),
+            "date,kind,holding,quantity,price,expenses,amount,paidIn,target,monthsHeld,"
+            "purchaseDate,note\r\n");
+
+  const std::vector<std::string> expected = {
+      "1993-02-01,Kauf,Müller AG,10,95.30,12.50,,265.50,120.00,,,",
+      "1993-12-20,Verkauf,BASF,20,15.20,5.00,299.00,,,9,1993-03-02,von Hand",
+      "1993-12-20,Dividende,BASF,,,,125.50,,,,,",
+      "1993-12-20,Bezugsrecht,BASF,,,,0.13,,,,,",  // 0.125 rounded half away from zero
+      "1993-12-20,Grundkapital,,,,,-250.50,,,,,",
+      "1993-12-20,Kurs,Bayer,,30.10,,,,,,,",
+      "1993-12-20,Kursziel,Bayer,,,,,,40.00,,,rekonstruiert",
+      "2001-12-31,Währung,,,,,,,,,,EUR",
+      "2001-12-31,Euro,,,1.95583,,,,,,,",
+  };
+  EXPECT_EQ(csvRows(everyKind()), expected);
+}
+
+TEST(History, OldestFirstAndOneDayInTheOrderBooked) {
+  // A purchase typed with an earlier date, booked after a quote of the day.
+  const std::vector<JournalEvent> events = {
+      event(1993y / 12 / 20, JournalKind::quote, "A"),
+      event(1993y / 12 / 20, JournalKind::quote, "B"),
+      event(1993y / 2 / 1, JournalKind::purchase, "C"),
+      event(1993y / 12 / 20, JournalKind::quote, "D"),
+      event(1992y / 5 / 5, JournalKind::capital),
+  };
+  std::vector<std::string> order;
+  for (const std::string& row : csvRows(events))
+    order.push_back(row.substr(0, row.find(',', row.find(',', 11) + 1)));  // date, kind, name
+  const std::vector<std::string> expected = {"1992-05-05,Grundkapital,", "1993-02-01,Kauf,C",
+                                             "1993-12-20,Kurs,A", "1993-12-20,Kurs,B",
+                                             "1993-12-20,Kurs,D"};
+  EXPECT_EQ(order, expected);
 }
 
 TEST(HistoryEvents, GiveBackEveryEventAsItWasAdded) {
