@@ -72,22 +72,8 @@ std::optional<CurrencyFile> parseCurrencyFile(std::string_view text) {
   return file;
 }
 
-namespace {
-
-constexpr std::uint64_t FNV_OFFSET = 14695981039346656037ull;
-
-std::uint64_t hashOn(std::uint64_t hash, std::string_view bytes) {
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-}  // namespace
-
 std::uint64_t contentHash(std::string_view bytes) {
-  return hashOn(FNV_OFFSET, bytes);
+  return fnv1a(bytes);
 }
 
 std::uint64_t pairContentHash(std::string_view holdingsBytes, std::string_view balancesBytes) {
@@ -95,7 +81,7 @@ std::uint64_t pairContentHash(std::string_view holdingsBytes, std::string_view b
   char length[8];
   for (std::size_t n = holdingsBytes.size(), i = 0; i < 8; ++i, n >>= 8)
     length[i] = static_cast<char>(n & 0xff);
-  return hashOn(hashOn(hashOn(FNV_OFFSET, holdingsBytes), {length, sizeof length}), balancesBytes);
+  return fnv1a(balancesBytes, fnv1a({length, sizeof length}, fnv1a(holdingsBytes)));
 }
 
 float dmToEuro(float amount) {

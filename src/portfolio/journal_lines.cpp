@@ -467,17 +467,9 @@ bool isStructuralLine(std::string_view line) {
 
 std::uint64_t pairHash(std::string_view holdingsBytes, std::string_view balancesBytes) {
   // FNV-1a, with the holdings' length in between so that the split between the files counts.
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  const auto mix = [&](std::string_view bytes) {
-    for (const char c : bytes) {
-      hash ^= static_cast<unsigned char>(c);
-      hash *= 0x100000001b3ULL;
-    }
-  };
-  mix(holdingsBytes);
-  mix(std::to_string(holdingsBytes.size()) + "|");
-  mix(balancesBytes);
-  return hash;
+  const std::uint64_t hash =
+      fnv1a(std::to_string(holdingsBytes.size()) + "|", fnv1a(holdingsBytes));
+  return fnv1a(balancesBytes, hash);
 }
 
 std::string pairHashText(std::optional<std::uint64_t> hash) {

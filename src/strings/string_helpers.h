@@ -2,6 +2,7 @@
 // Small text routines shared by the toolkit and the application. Texts are CP437 bytes;
 // positions are 1-based.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,18 @@ void sortTexts(std::vector<std::string>& texts, int first, int last);
 void splitPath(std::string_view path, std::string& dir, std::string& name);
 // The text without trailing blanks.
 std::string trimRight(std::string_view text);
+
+// 64-bit FNV-1a: the hash of a text, or of the text added to what `hash` has seen so far. The
+// names of temporaries and the journal's and currency file's hashes of a pair are made with it,
+// and the files keep the latter, so its constants never change.
+inline constexpr std::uint64_t FNV1A_START = 0xcbf29ce484222325ULL;
+constexpr std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = FNV1A_START) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
 
 // What std::to_chars writes for value in fixed notation with `decimals` places (the binary
 // value rounded to the nearest, half to even), into [first, last); the end of it, or null when

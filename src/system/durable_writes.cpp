@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "signals/ending_signal.h"
+#include "strings/string_helpers.h"
+#include "strings/string_helpers.h"
 #include "system/dos_paths.h"
 #include "system/failures.h"
 #include "system/guarded_files.h"
@@ -100,15 +102,6 @@ bool lockedByAnotherUserInASharedDirectory(int fd) {
   struct stat process {};
   const std::string proc = "/proc/" + std::to_string(holder);
   return stat(proc.c_str(), &process) != 0 || process.st_uid != geteuid();
-}
-
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
 }
 
 // Six letters or digits, chosen at random.
