@@ -42,17 +42,6 @@ constexpr std::size_t COMPANION_READ_LIMIT = 1 << 16;
 // A save that rewrites the transactions file keeps all of it; the rewrite refuses longer ones.
 constexpr std::size_t SALES_KEEP_LIMIT = std::size_t{64} << 20;
 
-void writeAllTo(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      failErrno("cannot write " + path);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 void syncFile(int fd, const std::string& path) {
   if (::fsync(fd) != 0)
     failErrno("cannot flush " + path);
@@ -828,9 +817,9 @@ std::unique_ptr<JournalLock> journalBeforeCommit(
         throw std::system_error(std::make_error_code(std::errc::file_too_large), transactions);
     }
     FileDescriptor file(createExclusively(generation));
-    writeAllTo(file.get(),
-               generationText(save, result, old, keptCompanions(holdingsPath), baseline, whole),
-               generation);
+    writeAll(file.get(),
+             generationText(save, result, old, keptCompanions(holdingsPath), baseline, whole),
+             generation);
     file.close(generation);
   }
   if (save > UNDO_DEPTH) {
@@ -840,7 +829,7 @@ std::unique_ptr<JournalLock> journalBeforeCommit(
   }
 
   if (lock) {
-    writeAllTo(lock->file.get(), text, journal);
+    writeAll(lock->file.get(), text, journal);
     syncFile(lock->file.get(), journal);
   } else {
     // Created whole under a hidden name and linked into place, which fails when anything is
@@ -1037,7 +1026,7 @@ UndoneSave undoLastSave(std::string_view holdingsPath, bool dryRun) {
         undoMarkerText(*line.parent, line.sales, transactions, generationFile, generation->further,
                        generation->wholeSales.has_value(), holdingsPath),
         holdingsPosix);
-    writeAllTo(fd, formatStructural(line) + "\n", journal);
+    writeAll(fd, formatStructural(line) + "\n", journal);
     syncFile(fd, journal);
   };
   try {

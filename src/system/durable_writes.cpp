@@ -20,7 +20,6 @@
 
 #include "signals/ending_signal.h"
 #include "strings/string_helpers.h"
-#include "strings/string_helpers.h"
 #include "system/dos_paths.h"
 #include "system/failures.h"
 #include "system/guarded_files.h"
@@ -28,18 +27,6 @@
 namespace depot {
 
 namespace {
-
-void writeAll(int fd, std::string_view content, const std::string& path) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR)
-        continue;
-      failErrno("cannot write " + path);
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 // Another copy of the program holds the lock only while it writes one record; a lock held far
 // longer belongs to something else, and the sale is refused rather than left waiting.
@@ -133,6 +120,18 @@ std::string temporaryName(const std::string& base, std::string_view tag) {
 }
 
 }  // namespace
+
+void writeAll(int fd, std::string_view content, const std::string& path) {
+  while (!content.empty()) {
+    const ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0 && errno == EINTR)
+      continue;
+    // A write that moves nothing would be tried for ever.
+    if (written <= 0)
+      failErrno("cannot write " + path);
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
 
 ExclusiveLock::ExclusiveLock(int fd, const std::string& path) : fd_(fd) {
   if (!lockExclusively(fd_))

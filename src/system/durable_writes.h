@@ -12,6 +12,10 @@
 
 namespace depot {
 
+// Writes all of content to the descriptor, through interruptions and short writes; path names
+// the file in the failure.
+void writeAll(int fd, std::string_view content, const std::string& path);
+
 // Replaces the file's content in one step (dosPath is a DOS path): written under a temporary
 // name in the same directory, flushed to disk, then renamed over the old file, so either the
 // old or the new content is there at every moment. Only a regular file that may be written is
